@@ -1,0 +1,123 @@
+#include "TimeSpan.h"
+
+#include <cmath>
+#include <cstdint>
+#include <optional>
+
+namespace orlavec {
+
+namespace {
+
+// Strict integer conversion: leading blanks, then a signed decimal or a "$" hex number
+// that fills the rest of the field. Anything else fails.
+std::optional<std::int64_t> StrToIntStrict(const std::string& field) {
+    std::size_t i = 0;
+    while (i < field.size() && field[i] == ' ') {
+        ++i;
+    }
+    if (i == field.size()) {
+        return std::nullopt;
+    }
+    bool negative = false;
+    int base = 10;
+    if (field[i] == '$') {
+        base = 16;
+        ++i;
+    } else if (field[i] == '+' || field[i] == '-') {
+        negative = field[i] == '-';
+        ++i;
+    }
+    if (i == field.size()) {
+        return std::nullopt;
+    }
+    std::int64_t value = 0;
+    for (; i < field.size(); ++i) {
+        const char c = field[i];
+        int digit = 0;
+        if (c >= '0' && c <= '9') {
+            digit = c - '0';
+        } else if (base == 16 && c >= 'a' && c <= 'f') {
+            digit = c - 'a' + 10;
+        } else if (base == 16 && c >= 'A' && c <= 'F') {
+            digit = c - 'A' + 10;
+        } else {
+            return std::nullopt;
+        }
+        value = value * base + digit;
+    }
+    return negative ? -value : value;
+}
+
+std::string Field(const std::string& text, std::size_t from, std::size_t length) {
+    if (from >= text.size()) {
+        return {};
+    }
+    return text.substr(from, length);
+}
+
+struct TDigitRule {
+    char Largest;
+    int Carry; // -1: none
+};
+
+// Indexed by caret position; Largest 0 marks a letter position.
+constexpr TDigitRule kDigitRules[14] = {
+    {'2', -1}, {'3', 0}, {0, -1}, {'5', 1}, {'9', 3}, {0, -1}, {'5', 4},
+    {'9', 6},  {0, -1},  {'9', 7}, {'9', 9}, {'9', 10}, {0, -1}, {0, -1},
+};
+
+void StepDigit(std::string& text, int pos, bool up) {
+    while (pos >= 0) {
+        const TDigitRule rule = kDigitRules[pos];
+        const char c = text[static_cast<std::size_t>(pos)];
+        const int d = (c >= '0' && c <= '9') ? c - '0' : 0;
+        const int largest = rule.Largest - '0';
+        if (up) {
+            if (d + 1 <= largest) {
+                text[static_cast<std::size_t>(pos)] = static_cast<char>('0' + d + 1);
+                return;
+            }
+            text[static_cast<std::size_t>(pos)] = '0';
+        } else {
+            if (d >= 1) {
+                text[static_cast<std::size_t>(pos)] = static_cast<char>('0' + d - 1);
+                return;
+            }
+            text[static_cast<std::size_t>(pos)] = rule.Largest;
+        }
+        pos = rule.Carry;
+    }
+}
+
+} // namespace
+
+double ParseTimeSpan(const std::string& text) {
+    const auto hours = StrToIntStrict(Field(text, 0, 2));
+    const auto minutes = StrToIntStrict(Field(text, 3, 2));
+    const auto seconds = StrToIntStrict(Field(text, 6, 2));
+    const auto millis = StrToIntStrict(Field(text, 9, 3));
+    if (!hours || !minutes || !seconds || !millis) {
+        return 0;
+    }
+    // Exactly what the extended-precision formula gives for every text that fits the fields.
+    return static_cast<double>(*hours * 3600000 + *minutes * 60000 + *seconds * 1000 + *millis);
+}
+
+TStepResult StepTimeSpan(const std::string& text, int caret, TStepKey key) {
+    TStepResult result{text, caret};
+    if (caret < 0 || caret >= 14 || static_cast<std::size_t>(caret) >= text.size()) {
+        return result;
+    }
+    if (kDigitRules[caret].Largest == 0 || key == TStepKey::Other) {
+        return result;
+    }
+    // A carry position past a short text cannot exist: carries only run leftwards.
+    StepDigit(result.Text, caret, key == TStepKey::Up);
+    return result;
+}
+
+long long RoundDelay(double ms) {
+    return static_cast<long long>(std::nearbyint(ms)); // default rounding mode: halves to even
+}
+
+} // namespace orlavec

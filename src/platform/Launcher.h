@@ -1,0 +1,23 @@
+#pragma once
+
+#include <QList>
+#include <QPair>
+#include <QString>
+
+// Stands in for the shell's "open": runs a program, or opens a document, folder or URL.
+namespace orlavec {
+
+using TEnvironmentAdditions = QList<QPair<QString, QString>>;
+
+// The full path of the executable that a program text names (a path, or a bare name found
+// in PATH), or an empty string when it names none.
+QString ResolveExecutable(const QString& program);
+
+// Starts `program` detached, with `parameters` split into words by shell quoting rules and
+// no shell in between; any text that names no executable goes to the desktop's opener.
+// Never waits for the child and leaves no zombie. Returns whether something was started;
+// callers that fire and forget ignore it.
+bool ShellOpen(const QString& program, const QString& parameters,
+               const TEnvironmentAdditions& environment = {});
+
+} // namespace orlavec
