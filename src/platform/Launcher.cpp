@@ -4,6 +4,11 @@
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QStandardPaths>
+#include <QtDebug>
+
+#include <glib.h>
+
+#include <memory>
 
 namespace orlavec {
 
@@ -21,6 +26,26 @@ QString ResolveExecutable(const QString& program) {
     return QStandardPaths::findExecutable(program);
 }
 
+std::optional<QStringList> SplitParameters(const QString& parameters) {
+    if (parameters.trimmed().isEmpty()) {
+        return QStringList{};
+    }
+    int argc = 0;
+    gchar** argv = nullptr;
+    GError* error = nullptr;
+    if (!g_shell_parse_argv(parameters.toUtf8().constData(), &argc, &argv, &error)) {
+        const bool onlyComment = error->code == G_SHELL_ERROR_EMPTY_STRING;
+        g_error_free(error);
+        return onlyComment ? std::optional<QStringList>(QStringList{}) : std::nullopt;
+    }
+    const std::unique_ptr<gchar*, decltype(&g_strfreev)> owner(argv, &g_strfreev);
+    QStringList words;
+    for (int i = 0; i < argc; ++i) {
+        words << QString::fromUtf8(argv[i]);
+    }
+    return words;
+}
+
 bool ShellOpen(const QString& program, const QString& parameters,
                const TEnvironmentAdditions& environment) {
     if (program.isEmpty()) {
@@ -36,8 +61,14 @@ bool ShellOpen(const QString& program, const QString& parameters,
     }
     const QString executable = ResolveExecutable(program);
     if (!executable.isEmpty()) {
+        const std::optional<QStringList> words = SplitParameters(parameters);
+        if (!words) {
+            qWarning().noquote() << "Not started:" << program
+                                 << "- its parameters have an unmatched quote:" << parameters;
+            return false;
+        }
         process.setProgram(executable);
-        process.setArguments(QProcess::splitCommand(parameters));
+        process.setArguments(*words);
     } else {
         // A document, a folder or a URL: the desktop decides what opens it. Like the
         // shell's "open" of a document, the parameters do not reach the opener.

@@ -3,6 +3,9 @@
 #include <QList>
 #include <QPair>
 #include <QString>
+#include <QStringList>
+
+#include <optional>
 
 // Stands in for the shell's "open": runs a program, or opens a document, folder or URL.
 namespace orlavec {
@@ -13,8 +16,12 @@ using TEnvironmentAdditions = QList<QPair<QString, QString>>;
 // in PATH), or an empty string when it names none.
 QString ResolveExecutable(const QString& program);
 
-// Starts `program` detached, with `parameters` split into words by shell quoting rules and
-// no shell in between; any text that names no executable goes to the desktop's opener.
+// Parameters split into words by POSIX shell quoting (blanks, '...', "...", backslash), with
+// no expansion of any kind; nullopt when a quote is left open.
+std::optional<QStringList> SplitParameters(const QString& parameters);
+
+// Starts `program` detached, with `parameters` split by SplitParameters and no shell in
+// between; any text that names no executable goes to the desktop's opener.
 // Never waits for the child and leaves no zombie. Returns whether something was started;
 // callers that fire and forget ignore it.
 bool ShellOpen(const QString& program, const QString& parameters,

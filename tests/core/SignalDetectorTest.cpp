@@ -123,7 +123,7 @@ TEST_F(DetectorTest, ShortHighDelayLongDownDelayWithAPauseInTheSound) {
     TCountdownBar& downBar = *Host.RowBar(kRowDown);
     EXPECT_EQ(downBar.Position(), 2950); // 50 ms after the last quiet buffer
     EXPECT_EQ(downBar.Duration(), 5000);
-    EXPECT_EQ(downBar.ProgressColor(), clRed);
+    EXPECT_EQ(downBar.ProgressColor(), clGreen); // only a Duration above 5000 is cut
     Feed(kLoud, 100);
     EXPECT_EQ(downBar.Position(), 0); // reset by the next loud buffer
     EXPECT_THAT(Events(), ElementsAre("5050 Signal Down", "6150 Signal High"));
@@ -199,7 +199,7 @@ TEST_F(DetectorTest, SixtySecondBarGoesGreenOliveRed) {
     EXPECT_EQ(bar.ProgressColor(), clRed);
     EXPECT_EQ(bar.Duration(), 5000);
     EXPECT_EQ(bar.Position(), 50);
-    Feed(kLoud, 5000); // fired at 60,050 ms
+    Feed(kLoud, 5100); // fired at 60,050 ms, one more tick at 60,150
     EXPECT_THAT(Events(), ElementsAre("60050 Signal High"));
     // The tick after the firing cut the reset bar to 5000 and red with Position 0.
     EXPECT_EQ(bar.Duration(), 5000);

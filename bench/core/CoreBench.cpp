@@ -1,0 +1,70 @@
+#include "MeasureLevel.h"
+#include "PlainHost.h"
+#include "SignalDetector.h"
+
+#include <benchmark/benchmark.h>
+
+#include <vector>
+
+using namespace orlavec;
+
+namespace {
+
+std::vector<std::uint8_t> ToneBuffer() {
+    std::vector<std::uint8_t> data(4408);
+    for (std::size_t i = 0; i < data.size(); ++i) {
+        data[i] = static_cast<std::uint8_t>(128 + (i * 37 % 200) - 100);
+    }
+    return data;
+}
+
+void BM_MeasureLevel(benchmark::State& state) {
+    std::vector<std::uint8_t> data = ToneBuffer();
+    WAVEHDR header{};
+    header.lpData = data.data();
+    header.dwBufferLength = 4408;
+    const TWaveFormatBlock format = PcmWaveFormat(44100, 1, 8);
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(MeasureLevel(format, &header, 255));
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * 4408);
+}
+BENCHMARK(BM_MeasureLevel);
+
+class TBenchHost final : public TPlainHost {
+public:
+    bool InputActive() const override { return true; }
+    void SetInputActive(bool) override {}
+    void SetInputDeviceID(int) override {}
+    std::string DateTimeText() override { return "t"; }
+    void AppendLog(const std::string& line) override { benchmark::DoNotOptimize(line.data()); }
+    void Launch(const TLaunchRequest&) override {}
+};
+
+// One buffer through the detector plus one tick: the whole work of 100 ms of audio.
+// The input alternates between loud and quiet every 30 buffers, so both states, the
+// bars and the firing all take part.
+void BM_DetectorPerBuffer(benchmark::State& state) {
+    std::vector<std::uint8_t> loud(4408, 250);
+    std::vector<std::uint8_t> quiet(4408, 128);
+    WAVEHDR loudHeader{loud.data(), 4408, 4408, 0, 0, 0, nullptr, 0};
+    WAVEHDR quietHeader{quiet.data(), 4408, 4408, 0, 0, 0, nullptr, 0};
+    TManualClock clock;
+    TBenchHost host;
+    host.ButtonDown = true;
+    TSignalDetector detector(host, clock);
+    detector.SetDelaiHigh(100);
+    detector.SetDelaiDown(2000);
+    std::uint32_t n = 0;
+    for (auto _ : state) {
+        detector.WaveInputWaveAudioIn((n / 30) % 2 ? &loudHeader : &quietHeader);
+        clock.Advance(100);
+        detector.CounterTimerOnTimer();
+        ++n;
+    }
+}
+BENCHMARK(BM_DetectorPerBuffer);
+
+} // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,186 @@
+#include "DateTimeText.h"
+#include "Launcher.h"
+#include "MonotonicClock.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QStringList>
+#include <QTemporaryDir>
+#include <QThread>
+
+#include <cerrno>
+#include <cstdlib>
+#include <sys/stat.h>
+#include <sys/wait.h>
+
+using namespace orlavec;
+
+namespace {
+
+void WriteScript(const QString& path, const QByteArray& body) {
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("#!/bin/sh\n" + body);
+    f.close();
+    ASSERT_TRUE(f.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                 QFileDevice::ExeOwner));
+}
+
+// Waits for a file the child writes, up to a generous limit, and returns its lines.
+QStringList WaitForLines(const QString& path) {
+    for (int i = 0; i < 1000; ++i) {
+        QFile f(path);
+        if (f.exists() && f.open(QIODevice::ReadOnly)) {
+            const QByteArray data = f.readAll();
+            if (data.endsWith("END\n")) {
+                QStringList lines = QString::fromUtf8(data).split(QLatin1Char('\n'));
+                lines.removeLast(); // after the final newline
+                lines.removeLast(); // END
+                return lines;
+            }
+        }
+        QThread::msleep(10);
+    }
+    ADD_FAILURE() << "no output from the launched program in " << path.toStdString();
+    return {};
+}
+
+class LauncherTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(Dir.isValid());
+        Out = Dir.filePath(QStringLiteral("args.txt"));
+        Script = Dir.filePath(QStringLiteral("record args.sh")); // a blank in the path
+        WriteScript(Script, "for a in \"$@\"; do printf '%s\\n' \"$a\"; done > \"$OUT.tmp\"\n"
+                            "env | grep '^ORLAVEC_' | sort >> \"$OUT.tmp\"\n"
+                            "echo END >> \"$OUT.tmp\"; mv \"$OUT.tmp\" \"$OUT\"\n");
+        qputenv("OUT", Out.toUtf8());
+    }
+
+    QTemporaryDir Dir;
+    QString Out;
+    QString Script;
+};
+
+struct SplitCase {
+    const char* Parameters;
+    QStringList Expected;
+    friend void PrintTo(const SplitCase& c, std::ostream* os) { *os << c.Parameters; }
+};
+
+class LauncherSplitTest : public LauncherTest, public ::testing::WithParamInterface<SplitCase> {};
+
+TEST_P(LauncherSplitTest, ParametersArriveAsShellWordsWithoutAShell) {
+    ASSERT_TRUE(ShellOpen(Script, QString::fromUtf8(GetParam().Parameters)));
+    EXPECT_EQ(WaitForLines(Out), GetParam().Expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, LauncherSplitTest,
+    ::testing::Values(SplitCase{"a \"b c\" d", {"a", "b c", "d"}},
+                      SplitCase{"; rm -rf x", {";", "rm", "-rf", "x"}},
+                      SplitCase{"$(touch pwned) `id` $HOME", {"$(touch", "pwned)", "`id`", "$HOME"}},
+                      SplitCase{"", {}}, SplitCase{"  ", {}}, SplitCase{"\"\" x", {"", "x"}},
+                      SplitCase{"'single quoted' \"a\"\"b\" c\\ d", {"single quoted", "ab", "c d"}},
+                      SplitCase{"'it''s' \"say \\\"hi\\\"\"", {"its", "say \"hi\""}},
+                      SplitCase{"*.txt ~ a|b>c", {"*.txt", "~", "a|b>c"}}));
+
+TEST_F(LauncherTest, AnUnmatchedQuoteStartsNothing) {
+    EXPECT_EQ(SplitParameters(QStringLiteral("a \"b c")), std::nullopt);
+    EXPECT_FALSE(ShellOpen(Script, QStringLiteral("a \"b c")));
+}
+
+TEST_F(LauncherTest, NothingTheParametersSpellIsRun) {
+    const QString victim = Dir.filePath(QStringLiteral("x"));
+    ASSERT_TRUE(QDir().mkpath(victim));
+    ASSERT_TRUE(ShellOpen(Script, QStringLiteral("; rm -rf ") + victim + QStringLiteral(" && touch ") +
+                                      Dir.filePath(QStringLiteral("pwned"))));
+    EXPECT_EQ(WaitForLines(Out).size(), 7);
+    EXPECT_TRUE(QFileInfo::exists(victim));
+    EXPECT_FALSE(QFileInfo::exists(Dir.filePath(QStringLiteral("pwned"))));
+}
+
+TEST_F(LauncherTest, BareNamesAreFoundInPath) {
+    const QByteArray oldPath = qgetenv("PATH");
+    qputenv("PATH", Dir.path().toUtf8() + ":" + oldPath);
+    ASSERT_TRUE(QFile::rename(Script, Dir.filePath(QStringLiteral("orlavec-test-recorder"))));
+    EXPECT_EQ(ResolveExecutable(QStringLiteral("orlavec-test-recorder")),
+              Dir.filePath(QStringLiteral("orlavec-test-recorder")));
+    ASSERT_TRUE(ShellOpen(QStringLiteral("orlavec-test-recorder"), QStringLiteral("one")));
+    EXPECT_EQ(WaitForLines(Out), QStringList{QStringLiteral("one")});
+    qputenv("PATH", oldPath);
+}
+
+TEST_F(LauncherTest, EventDataReachesTheEnvironment) {
+    ASSERT_TRUE(ShellOpen(Script, QString(),
+                          {{QStringLiteral("ORLAVEC_EVENT"), QStringLiteral("High")},
+                           {QStringLiteral("ORLAVEC_LEVEL"), QStringLiteral("257")}}));
+    EXPECT_EQ(WaitForLines(Out),
+              (QStringList{QStringLiteral("ORLAVEC_EVENT=High"), QStringLiteral("ORLAVEC_LEVEL=257")}));
+}
+
+TEST_F(LauncherTest, DoesNotWaitForTheChildAndLeavesNoZombie) {
+    const QString fifo = Dir.filePath(QStringLiteral("gate"));
+    ASSERT_EQ(mkfifo(fifo.toUtf8().constData(), 0600), 0);
+    const QString waiter = Dir.filePath(QStringLiteral("waiter.sh"));
+    // The child blocks until the test opens the gate: ShellOpen must return before that.
+    WriteScript(waiter, "read line < \"$1\"; printf '%s\\nEND\\n' \"$line\" > \"$OUT.tmp\"; "
+                        "mv \"$OUT.tmp\" \"$OUT\"\n");
+    ASSERT_TRUE(ShellOpen(waiter, QLatin1Char('"') + fifo + QLatin1Char('"')));
+    QFile gate(fifo);
+    ASSERT_TRUE(gate.open(QIODevice::WriteOnly));
+    gate.write("opened\n");
+    gate.close();
+    EXPECT_EQ(WaitForLines(Out), QStringList{QStringLiteral("opened")});
+    // The launched program was never our child: there is nothing to reap.
+    errno = 0;
+    EXPECT_EQ(waitpid(-1, nullptr, WNOHANG), -1);
+    EXPECT_EQ(errno, ECHILD);
+}
+
+TEST_F(LauncherTest, OtherTextsGoToTheDesktopOpener) {
+    const QString opener = Dir.filePath(QStringLiteral("xdg-open"));
+    WriteScript(opener, "printf '%s\\n' \"$@\" > \"$OUT.tmp\"; echo END >> \"$OUT.tmp\"; "
+                        "mv \"$OUT.tmp\" \"$OUT\"\n");
+    const QByteArray oldPath = qgetenv("PATH");
+    qputenv("PATH", Dir.path().toUtf8() + ":" + oldPath);
+    const QString document = Dir.filePath(QStringLiteral("notes.txt"));
+    QFile(document).open(QIODevice::WriteOnly);
+    struct Case {
+        QString Text;
+    } cases[] = {{document}, {Dir.path()}, {QStringLiteral("https://example.org/a b")}};
+    for (const Case& c : cases) {
+        QFile::remove(Out);
+        EXPECT_EQ(ResolveExecutable(c.Text), QString());
+        ASSERT_TRUE(ShellOpen(c.Text, QStringLiteral("ignored words")));
+        EXPECT_EQ(WaitForLines(Out), QStringList{c.Text});
+    }
+    qputenv("PATH", oldPath);
+}
+
+TEST(Launcher, AnEmptyProgramStartsNothing) {
+    EXPECT_FALSE(ShellOpen(QString(), QStringLiteral("a b")));
+    EXPECT_EQ(ResolveExecutable(QString()), QString());
+}
+
+TEST(MonotonicClock, CountsMilliseconds) {
+    TMonotonicClock clock;
+    const std::uint32_t a = clock.GetTickCount();
+    QThread::msleep(20);
+    const std::uint32_t elapsed = clock.GetTickCount() - a;
+    EXPECT_GE(elapsed, 20u);
+}
+
+TEST(DateTimeText, ShortDateSpaceLongTimeWithoutZone) {
+    const QDateTime when(QDate(2026, 12, 16), QTime(13, 4, 5));
+    const QString text = DateTimeText(when);
+    const QLocale locale = QLocale::system();
+    EXPECT_TRUE(text.startsWith(locale.toString(when.date(), QLocale::ShortFormat) + QLatin1Char(' ')))
+        << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("05"))) << text.toStdString(); // seconds shown
+    EXPECT_FALSE(text.contains(when.timeZoneAbbreviation())) << text.toStdString();
+}
+
+} // namespace
