@@ -37,8 +37,8 @@ std::int32_t MeasureLevel(TWaveFormatBlock format, const WAVEHDR* header, std::u
     }
     const std::uint32_t length = header->dwBufferLength;
     // The count is a 32-bit signed product, divided with truncation toward zero.
-    const auto product = static_cast<std::int32_t>(static_cast<std::uint32_t>(
-        static_cast<std::uint64_t>(length) * f.nBlockAlign));
+    const auto product = static_cast<std::int32_t>(
+        static_cast<std::uint32_t>(static_cast<std::uint64_t>(length) * f.nBlockAlign));
     std::int64_t n = product / 8;
     if (n < 1) {
         return 0;

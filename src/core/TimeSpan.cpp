@@ -62,7 +62,7 @@ struct TDigitRule {
 
 // Indexed by caret position; Largest 0 marks a letter position.
 constexpr TDigitRule kDigitRules[14] = {
-    {'2', -1}, {'3', 0}, {0, -1}, {'5', 1}, {'9', 3}, {0, -1}, {'5', 4},
+    {'2', -1}, {'3', 0}, {0, -1},  {'5', 1}, {'9', 3},  {0, -1}, {'5', 4},
     {'9', 6},  {0, -1},  {'9', 7}, {'9', 9}, {'9', 10}, {0, -1}, {0, -1},
 };
 

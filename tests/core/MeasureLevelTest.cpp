@@ -56,14 +56,14 @@ TEST_P(SixteenBitTable, WholeBufferOfOneSample) {
     EXPECT_EQ(Level16(std::vector<std::int16_t>(2204, GetParam().Sample), GetParam().Max),
               GetParam().Expected);
 }
-INSTANTIATE_TEST_SUITE_P(
-    Worked, SixteenBitTable,
-    ::testing::Values(SampleCase{-32768, 255, 255}, SampleCase{32767, 255, 255},
-                      SampleCase{16384, 255, 128}, SampleCase{-16384, 255, 128},
-                      SampleCase{193, 255, 2}, SampleCase{192, 255, 1}, SampleCase{128, 255, 1},
-                      SampleCase{64, 255, 0}, SampleCase{0, 255, 0},
-                      SampleCase{16384, 1, 0}, // 0.5 goes to the even 0
-                      SampleCase{16384, 5, 2}, SampleCase{-32768, 0, 0}));
+INSTANTIATE_TEST_SUITE_P(Worked, SixteenBitTable,
+                         ::testing::Values(SampleCase{-32768, 255, 255},
+                                           SampleCase{32767, 255, 255}, SampleCase{16384, 255, 128},
+                                           SampleCase{-16384, 255, 128}, SampleCase{193, 255, 2},
+                                           SampleCase{192, 255, 1}, SampleCase{128, 255, 1},
+                                           SampleCase{64, 255, 0}, SampleCase{0, 255, 0},
+                                           SampleCase{16384, 1, 0}, // 0.5 goes to the even 0
+                                           SampleCase{16384, 5, 2}, SampleCase{-32768, 0, 0}));
 
 TEST(MeasureLevel, OtherFormatsReadZero) {
     std::vector<std::uint8_t> data(4408, 0);
@@ -96,8 +96,8 @@ TEST(MeasureLevel, OnlyEvenOffsetsOfTheFirstQuarterCount) {
     struct {
         std::size_t Offset;
         std::int32_t Expected;
-    } cases[] = {{0, 255}, {2, 255}, {1100, 255}, {1, 0}, {1099, 0}, {1101, 0}, {1102, 0},
-                 {4406, 0}, {4407, 0}};
+    } cases[] = {{0, 255},  {2, 255},  {1100, 255}, {1, 0},   {1099, 0},
+                 {1101, 0}, {1102, 0}, {4406, 0},   {4407, 0}};
     for (const auto& c : cases) {
         std::vector<std::uint8_t> data(4408, 127);
         data[c.Offset] = 0;
@@ -149,7 +149,8 @@ TEST(MeasureLevel, WideFormatsStayInsideTheBuffer) {
 TEST(WaveFormat, BlockLayout) {
     const TWaveFormatBlock block = DefaultWaveFormat();
     const auto* bytes = reinterpret_cast<const std::uint8_t*>(&block);
-    const std::uint8_t head[18] = {1, 0, 1, 0, 0x11, 0x2B, 0, 0, 0x11, 0x2B, 0, 0, 1, 0, 8, 0, 18, 0};
+    const std::uint8_t head[18] = {1,    0, 1, 0, 0x11, 0x2B, 0, 0,  0x11,
+                                   0x2B, 0, 0, 1, 0,    8,    0, 18, 0};
     for (int i = 0; i < 18; ++i) {
         EXPECT_EQ(bytes[i], head[i]) << i;
     }

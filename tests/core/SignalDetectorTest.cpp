@@ -1,5 +1,5 @@
-#include "PlainHost.h"
 #include "SignalDetector.h"
+#include "PlainHost.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

@@ -53,29 +53,28 @@ constexpr auto Down = TStepKey::Down;
 
 INSTANTIATE_TEST_SUITE_P(
     Table, StepTimeSpanTest,
-    ::testing::Values(
-        StepCase{"00h00m00s000ms", 11, Down, "23h59m59s999ms"},
-        StepCase{"23h59m59s999ms", 11, Up, "00h00m00s000ms"},
-        StepCase{"00h00m59s000ms", 7, Up, "00h01m00s000ms"},
-        StepCase{"03h00m00s000ms", 1, Up, "10h00m00s000ms"},
-        StepCase{"23h00m00s000ms", 0, Up, "03h00m00s000ms"},
-        StepCase{"05h00m00s000ms", 1, Up, "10h00m00s000ms"}, // above the units' limit
-        StepCase{"10h00m00s000ms", 1, Down, "03h00m00s000ms"},
-        StepCase{"00h90m00s000ms", 3, Up, "01h00m00s000ms"},
-        StepCase{"00h90m00s000ms", 3, Down, "00h80m00s000ms"},
-        StepCase{" 0h00m00s000ms", 0, Up, "10h00m00s000ms"},
-        StepCase{" 0h00m00s000ms", 0, Down, "20h00m00s000ms"},
-        StepCase{"_0h00m00s000ms", 0, Up, "10h00m00s000ms"},
-        StepCase{"00h00m00s0_0ms", 10, Up, "00h00m00s010ms"},
-        StepCase{"00h00m05s000ms", 7, Down, "00h00m04s000ms"},
-        StepCase{"00h00m00s000ms", 2, Up, "00h00m00s000ms"},
-        StepCase{"00h00m00s000ms", 5, Down, "00h00m00s000ms"},
-        StepCase{"00h00m00s000ms", 8, Up, "00h00m00s000ms"},
-        StepCase{"00h00m00s000ms", 12, Up, "00h00m00s000ms"},
-        StepCase{"00h00m00s000ms", 13, Up, "00h00m00s000ms"},
-        StepCase{"00h00m00s000ms", 14, Up, "00h00m00s000ms"},
-        StepCase{"00h00m00s000ms", -1, Up, "00h00m00s000ms"},
-        StepCase{"00h00m00s000ms", 4, TStepKey::Other, "00h00m00s000ms"},
-        StepCase{"00h00", 4, Up, "00h01"}, StepCase{"00h0", 4, Up, "00h0"}));
+    ::testing::Values(StepCase{"00h00m00s000ms", 11, Down, "23h59m59s999ms"},
+                      StepCase{"23h59m59s999ms", 11, Up, "00h00m00s000ms"},
+                      StepCase{"00h00m59s000ms", 7, Up, "00h01m00s000ms"},
+                      StepCase{"03h00m00s000ms", 1, Up, "10h00m00s000ms"},
+                      StepCase{"23h00m00s000ms", 0, Up, "03h00m00s000ms"},
+                      StepCase{"05h00m00s000ms", 1, Up, "10h00m00s000ms"}, // above the units' limit
+                      StepCase{"10h00m00s000ms", 1, Down, "03h00m00s000ms"},
+                      StepCase{"00h90m00s000ms", 3, Up, "01h00m00s000ms"},
+                      StepCase{"00h90m00s000ms", 3, Down, "00h80m00s000ms"},
+                      StepCase{" 0h00m00s000ms", 0, Up, "10h00m00s000ms"},
+                      StepCase{" 0h00m00s000ms", 0, Down, "20h00m00s000ms"},
+                      StepCase{"_0h00m00s000ms", 0, Up, "10h00m00s000ms"},
+                      StepCase{"00h00m00s0_0ms", 10, Up, "00h00m00s010ms"},
+                      StepCase{"00h00m05s000ms", 7, Down, "00h00m04s000ms"},
+                      StepCase{"00h00m00s000ms", 2, Up, "00h00m00s000ms"},
+                      StepCase{"00h00m00s000ms", 5, Down, "00h00m00s000ms"},
+                      StepCase{"00h00m00s000ms", 8, Up, "00h00m00s000ms"},
+                      StepCase{"00h00m00s000ms", 12, Up, "00h00m00s000ms"},
+                      StepCase{"00h00m00s000ms", 13, Up, "00h00m00s000ms"},
+                      StepCase{"00h00m00s000ms", 14, Up, "00h00m00s000ms"},
+                      StepCase{"00h00m00s000ms", -1, Up, "00h00m00s000ms"},
+                      StepCase{"00h00m00s000ms", 4, TStepKey::Other, "00h00m00s000ms"},
+                      StepCase{"00h00", 4, Up, "00h01"}, StepCase{"00h0", 4, Up, "00h0"}));
 
 } // namespace

@@ -1,5 +1,5 @@
-#include "DateTimeText.h"
 #include "Launcher.h"
+#include "DateTimeText.h"
 #include "MonotonicClock.h"
 
 #include <gtest/gtest.h>
@@ -24,8 +24,8 @@ void WriteScript(const QString& path, const QByteArray& body) {
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
     f.write("#!/bin/sh\n" + body);
     f.close();
-    ASSERT_TRUE(f.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner |
-                                 QFileDevice::ExeOwner));
+    ASSERT_TRUE(
+        f.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner));
 }
 
 // Waits for a file the child writes, up to a generous limit, and returns its lines.
@@ -81,7 +81,8 @@ INSTANTIATE_TEST_SUITE_P(
     Table, LauncherSplitTest,
     ::testing::Values(SplitCase{"a \"b c\" d", {"a", "b c", "d"}},
                       SplitCase{"; rm -rf x", {";", "rm", "-rf", "x"}},
-                      SplitCase{"$(touch pwned) `id` $HOME", {"$(touch", "pwned)", "`id`", "$HOME"}},
+                      SplitCase{"$(touch pwned) `id` $HOME",
+                                {"$(touch", "pwned)", "`id`", "$HOME"}},
                       SplitCase{"", {}}, SplitCase{"  ", {}}, SplitCase{"\"\" x", {"", "x"}},
                       SplitCase{"'single quoted' \"a\"\"b\" c\\ d", {"single quoted", "ab", "c d"}},
                       SplitCase{"'it''s' \"say \\\"hi\\\"\"", {"its", "say \"hi\""}},
@@ -95,7 +96,8 @@ TEST_F(LauncherTest, AnUnmatchedQuoteStartsNothing) {
 TEST_F(LauncherTest, NothingTheParametersSpellIsRun) {
     const QString victim = Dir.filePath(QStringLiteral("x"));
     ASSERT_TRUE(QDir().mkpath(victim));
-    ASSERT_TRUE(ShellOpen(Script, QStringLiteral("; rm -rf ") + victim + QStringLiteral(" && touch ") +
+    ASSERT_TRUE(ShellOpen(Script, QStringLiteral("; rm -rf ") + victim +
+                                      QStringLiteral(" && touch ") +
                                       Dir.filePath(QStringLiteral("pwned"))));
     EXPECT_EQ(WaitForLines(Out).size(), 7);
     EXPECT_TRUE(QFileInfo::exists(victim));
@@ -117,8 +119,8 @@ TEST_F(LauncherTest, EventDataReachesTheEnvironment) {
     ASSERT_TRUE(ShellOpen(Script, QString(),
                           {{QStringLiteral("ORLAVEC_EVENT"), QStringLiteral("High")},
                            {QStringLiteral("ORLAVEC_LEVEL"), QStringLiteral("257")}}));
-    EXPECT_EQ(WaitForLines(Out),
-              (QStringList{QStringLiteral("ORLAVEC_EVENT=High"), QStringLiteral("ORLAVEC_LEVEL=257")}));
+    EXPECT_EQ(WaitForLines(Out), (QStringList{QStringLiteral("ORLAVEC_EVENT=High"),
+                                              QStringLiteral("ORLAVEC_LEVEL=257")}));
 }
 
 TEST_F(LauncherTest, DoesNotWaitForTheChildAndLeavesNoZombie) {
@@ -177,7 +179,8 @@ TEST(DateTimeText, ShortDateSpaceLongTimeWithoutZone) {
     const QDateTime when(QDate(2026, 12, 16), QTime(13, 4, 5));
     const QString text = DateTimeText(when);
     const QLocale locale = QLocale::system();
-    EXPECT_TRUE(text.startsWith(locale.toString(when.date(), QLocale::ShortFormat) + QLatin1Char(' ')))
+    EXPECT_TRUE(
+        text.startsWith(locale.toString(when.date(), QLocale::ShortFormat) + QLatin1Char(' ')))
         << text.toStdString();
     EXPECT_TRUE(text.contains(QStringLiteral("05"))) << text.toStdString(); // seconds shown
     EXPECT_FALSE(text.contains(when.timeZoneAbbreviation())) << text.toStdString();
