@@ -48,24 +48,35 @@ std::int32_t MeasureLevel(TWaveFormatBlock format, const WAVEHDR* header, std::u
                                          : (length >= 2 ? (length - 2) / 4 + 1 : 0);
     n = std::min(n, inside);
 
+    // Rounding is monotonic, so the largest magnitude comes from the largest or the
+    // smallest sample: one min/max pass and two divisions give the same result as scaling
+    // every sample.
     const std::uint8_t* data = header->lpData;
-    std::int64_t level = 0;
-    for (std::int64_t i = 0; i < n; ++i) {
-        std::int64_t r = 0;
-        if (eightBit) {
-            const std::int64_t b = data[2 * i];
-            r = DivRoundHalfEven((b - 127) * maxValue, 127);
-        } else {
-            const auto lo = static_cast<std::uint16_t>(data[4 * i]);
-            const auto hi = static_cast<std::uint16_t>(data[4 * i + 1]);
-            const auto s = static_cast<std::int16_t>(static_cast<std::uint16_t>(lo | (hi << 8)));
-            r = DivRoundHalfEven(static_cast<std::int64_t>(s) * maxValue, 32768);
+    std::int64_t low = 0;
+    std::int64_t high = 0;
+    if (eightBit) {
+        std::uint8_t lo = 255;
+        std::uint8_t hi = 0;
+        for (std::int64_t i = 0; i < n; ++i) {
+            const std::uint8_t b = data[2 * i];
+            lo = std::min(lo, b);
+            hi = std::max(hi, b);
         }
-        const std::int64_t e = r < 0 ? -r : r;
-        if (e > level) {
-            level = e;
+        low = DivRoundHalfEven((static_cast<std::int64_t>(lo) - 127) * maxValue, 127);
+        high = DivRoundHalfEven((static_cast<std::int64_t>(hi) - 127) * maxValue, 127);
+    } else {
+        std::int16_t lo = 32767;
+        std::int16_t hi = -32768;
+        for (std::int64_t i = 0; i < n; ++i) {
+            const auto u = static_cast<std::uint16_t>(data[4 * i] | (data[4 * i + 1] << 8));
+            const auto sample = static_cast<std::int16_t>(u);
+            lo = std::min(lo, sample);
+            hi = std::max(hi, sample);
         }
+        low = DivRoundHalfEven(static_cast<std::int64_t>(lo) * maxValue, 32768);
+        high = DivRoundHalfEven(static_cast<std::int64_t>(hi) * maxValue, 32768);
     }
+    const std::int64_t level = std::max(low < 0 ? -low : low, high < 0 ? -high : high);
     return static_cast<std::int32_t>(level);
 }
 

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
+#include <random>
 #include <vector>
 
 using namespace orlavec;
@@ -156,6 +158,51 @@ TEST(WaveFormat, BlockLayout) {
     }
     for (int i = 18; i < 129; ++i) {
         EXPECT_EQ(bytes[i], 0) << i;
+    }
+}
+
+} // namespace
+
+namespace {
+
+// The rule read literally: scale every counted sample, round halves to even, take the
+// magnitude, keep the largest.
+std::int32_t ReferenceLevel(const std::vector<std::uint8_t>& data, bool eightBit, int n,
+                            std::uint16_t max) {
+    long double best = 0;
+    for (int i = 0; i < n; ++i) {
+        long double v = 0;
+        if (eightBit) {
+            v = (static_cast<long double>(data[2 * i]) - 127) * max / 127;
+        } else {
+            const auto s = static_cast<std::int16_t>(data[4 * i] | (data[4 * i + 1] << 8));
+            v = static_cast<long double>(s) * max / 32768;
+        }
+        long double r = std::nearbyint(v); // halves to even
+        best = std::max(best, std::fabs(r));
+    }
+    return static_cast<std::int32_t>(best);
+}
+
+TEST(MeasureLevel, MatchesTheSampleBySampleRuleOnRandomBuffers) {
+    std::mt19937 random(20261216);
+    for (int round = 0; round < 2000; ++round) {
+        const bool eightBit = round % 2 == 0;
+        const std::uint32_t length = 8 + random() % 200;
+        std::vector<std::uint8_t> data(length);
+        // Narrow ranges make ties and near-ties common.
+        const int centre = static_cast<int>(random() % 256);
+        const int spread = 1 + static_cast<int>(random() % 40);
+        for (auto& b : data) {
+            b = static_cast<std::uint8_t>(centre + static_cast<int>(random() % spread));
+        }
+        const std::uint16_t max =
+            static_cast<std::uint16_t>(round % 7 == 0 ? random() % 65536 : random() % 300);
+        TWaveFormatBlock f = PcmWaveFormat(44100, 1, eightBit ? 8 : 16);
+        WAVEHDR h = Header(data, length);
+        const int n = eightBit ? static_cast<int>(length / 8) : static_cast<int>(length * 2 / 8);
+        ASSERT_EQ(MeasureLevel(f, &h, max), ReferenceLevel(data, eightBit, n, max))
+            << "round " << round;
     }
 }
 
