@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <iterator>
 #include <optional>
 
 namespace orlavec {
@@ -91,16 +92,70 @@ void StepDigit(std::string& text, int pos, bool up) {
 
 } // namespace
 
-double ParseTimeSpan(const std::string& text) {
+std::optional<double> TryParseTimeSpan(const std::string& text) {
     const auto hours = StrToIntStrict(Field(text, 0, 2));
     const auto minutes = StrToIntStrict(Field(text, 3, 2));
     const auto seconds = StrToIntStrict(Field(text, 6, 2));
     const auto millis = StrToIntStrict(Field(text, 9, 3));
     if (!hours || !minutes || !seconds || !millis) {
-        return 0;
+        return std::nullopt;
     }
     // Exactly what the extended-precision formula gives for every text that fits the fields.
     return static_cast<double>(*hours * 3600000 + *minutes * 60000 + *seconds * 1000 + *millis);
+}
+
+double ParseTimeSpan(const std::string& text) {
+    return TryParseTimeSpan(text).value_or(0);
+}
+
+std::optional<double> ParseDelayArgument(const std::string& text) {
+    if (text.size() == 14 && text[2] == 'h' && text[5] == 'm' && text[8] == 's' &&
+        text.compare(12, 2, "ms") == 0) {
+        const auto ms = TryParseTimeSpan(text);
+        if (!ms || *ms < 0) {
+            return std::nullopt;
+        }
+        return ms;
+    }
+    static constexpr struct {
+        const char* Unit;
+        long long Factor;
+    } kUnits[] = {{"h", 3600000}, {"m", 60000}, {"s", 1000}, {"ms", 1}};
+    std::size_t i = 0;
+    std::size_t nextUnit = 0;
+    long long total = 0;
+    while (i < text.size()) {
+        std::size_t digitsEnd = i;
+        while (digitsEnd < text.size() && text[digitsEnd] >= '0' && text[digitsEnd] <= '9') {
+            ++digitsEnd;
+        }
+        if (digitsEnd == i || digitsEnd - i > 9) {
+            return std::nullopt;
+        }
+        const long long amount = std::stoll(text.substr(i, digitsEnd - i));
+        std::size_t unitEnd = digitsEnd;
+        while (unitEnd < text.size() && (text[unitEnd] < '0' || text[unitEnd] > '9')) {
+            ++unitEnd;
+        }
+        const std::string unit = text.substr(digitsEnd, unitEnd - digitsEnd);
+        bool known = false;
+        for (; nextUnit < std::size(kUnits); ++nextUnit) {
+            if (unit == kUnits[nextUnit].Unit) {
+                total += amount * kUnits[nextUnit].Factor;
+                ++nextUnit;
+                known = true;
+                break;
+            }
+        }
+        if (!known) {
+            return std::nullopt; // unknown, repeated or out-of-order unit
+        }
+        i = unitEnd;
+    }
+    if (nextUnit == 0 || total > 0x7FFFFFFF) {
+        return std::nullopt;
+    }
+    return static_cast<double>(total);
 }
 
 TStepResult StepTimeSpan(const std::string& text, int caret, TStepKey key) {

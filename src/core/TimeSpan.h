@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <string>
 
 // Delays are held and shown as a 14-character text such as "00h00m05s000ms".
@@ -14,6 +15,14 @@ struct TStepResult {
 
 // Milliseconds spelled by the text; 0 for any text that does not convert.
 double ParseTimeSpan(const std::string& text);
+
+// As ParseTimeSpan, but a text that does not convert gives nothing instead of 0.
+std::optional<double> TryParseTimeSpan(const std::string& text);
+
+// A delay typed on a command line: a time span text ("00h00m05s000ms"), or amounts with
+// units in the order h, m, s, ms ("5s", "1m30s", "250ms", "2h"). Nothing for anything else,
+// or for a negative delay.
+std::optional<double> ParseDelayArgument(const std::string& text);
 
 // One press of Up or Down on the digit right of the caret, odometer style.
 TStepResult StepTimeSpan(const std::string& text, int caret, TStepKey key);

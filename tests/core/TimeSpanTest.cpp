@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+
 using namespace orlavec;
 
 namespace {
@@ -31,6 +33,31 @@ INSTANTIATE_TEST_SUITE_P(
                       ParseCase{"  h00m00s000ms", 0}, ParseCase{"-h00m00s000ms", 0},
                       ParseCase{"$h00m00s000ms", 0}, ParseCase{"00h-5m00s000ms", -300000},
                       ParseCase{"00h00m00s-99ms", -99}, ParseCase{"00h00m00s 99ms", 99}));
+
+struct DelayArgCase {
+    const char* Text;
+    std::optional<double> Expected;
+};
+
+class DelayArgumentTest : public ::testing::TestWithParam<DelayArgCase> {};
+
+TEST_P(DelayArgumentTest, AcceptsTimeSpansAndUnitsOnly) {
+    EXPECT_EQ(ParseDelayArgument(GetParam().Text), GetParam().Expected) << GetParam().Text;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, DelayArgumentTest,
+    ::testing::Values(DelayArgCase{"00h00m05s000ms", 5000}, DelayArgCase{" 1h00m00s000ms", 3600000},
+                      DelayArgCase{"5s", 5000}, DelayArgCase{"250ms", 250},
+                      DelayArgCase{"1m30s", 90000}, DelayArgCase{"2h", 7200000},
+                      DelayArgCase{"1h2m3s4ms", 3723004}, DelayArgCase{"0s", 0},
+                      DelayArgCase{"", std::nullopt}, DelayArgCase{"5", std::nullopt},
+                      DelayArgCase{"s", std::nullopt}, DelayArgCase{"5x", std::nullopt},
+                      DelayArgCase{"5s1m", std::nullopt}, DelayArgCase{"5s5s", std::nullopt},
+                      DelayArgCase{"-5s", std::nullopt}, DelayArgCase{"1.5s", std::nullopt},
+                      DelayArgCase{"-1h00m00s000ms", std::nullopt},
+                      DelayArgCase{"0xh00m00s000ms", std::nullopt},
+                      DelayArgCase{"9999999h", std::nullopt}));
 
 struct StepCase {
     const char* Text;
