@@ -1,0 +1,166 @@
+#include "CommandLine.h"
+
+#include "TimeSpan.h"
+
+#include <QCommandLineParser>
+
+namespace orlavec {
+
+namespace {
+
+std::optional<int> ParseWholeNumber(const QString& text, int low, int high) {
+    bool ok = false;
+    const int value = text.trimmed().toInt(&ok, 10);
+    if (!ok || value < low || value > high) {
+        return std::nullopt;
+    }
+    return value;
+}
+
+} // namespace
+
+TCommandLineResult ParseCommandLine(const QStringList& arguments) {
+    TCommandLineResult result;
+    TCommandLine& o = result.Options;
+
+    QCommandLineParser parser;
+    parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
+    const QCommandLineOption help({QStringLiteral("h"), QStringLiteral("help")}, QString());
+    const QCommandLineOption version({QStringLiteral("v"), QStringLiteral("version")}, QString());
+    const QCommandLineOption headless(QStringLiteral("headless"), QString());
+    const QCommandLineOption replay(QStringLiteral("replay"), QString(), QStringLiteral("FILE"));
+    const QCommandLineOption launch(QStringLiteral("launch"), QString());
+    const QCommandLineOption listDevices(QStringLiteral("list-devices"), QString());
+    const QCommandLineOption config(QStringLiteral("config"), QString(), QStringLiteral("FILE"));
+    const QCommandLineOption threshold(QStringLiteral("threshold"), QString(), QStringLiteral("N"));
+    const QCommandLineOption device(QStringLiteral("device"), QString(), QStringLiteral("N"));
+    const QCommandLineOption high(QStringLiteral("high"), QString(), QStringLiteral("TIMESPAN"));
+    const QCommandLineOption down(QStringLiteral("down"), QString(), QStringLiteral("TIMESPAN"));
+    parser.addOptions({help, version, headless, replay, launch, listDevices, config, threshold,
+                       device, high, down});
+
+    if (!parser.parse(QStringList{QStringLiteral("orlavec")} + arguments)) {
+        result.Error = parser.errorText();
+        return result;
+    }
+    if (!parser.positionalArguments().isEmpty()) {
+        result.Error =
+            QStringLiteral("Unexpected argument '%1'.").arg(parser.positionalArguments().first());
+        return result;
+    }
+    for (const QString& name : parser.optionNames()) {
+        if (parser.optionNames().count(name) > 1) {
+            result.Error = QStringLiteral("Option '%1' is given more than once.").arg(name);
+            return result;
+        }
+    }
+
+    if (parser.isSet(help)) {
+        o.Mode = TRunMode::Help;
+        return result;
+    }
+    if (parser.isSet(version)) {
+        o.Mode = TRunMode::Version;
+        return result;
+    }
+    const int modes =
+        int(parser.isSet(headless)) + int(parser.isSet(replay)) + int(parser.isSet(listDevices));
+    if (modes > 1) {
+        result.Error = QStringLiteral("Choose one of --headless, --replay and --list-devices.");
+        return result;
+    }
+    if (parser.isSet(headless)) {
+        o.Mode = TRunMode::Headless;
+    } else if (parser.isSet(replay)) {
+        o.Mode = TRunMode::Replay;
+        o.ReplayFile = parser.value(replay);
+    } else if (parser.isSet(listDevices)) {
+        o.Mode = TRunMode::ListDevices;
+    }
+    if (parser.isSet(launch) && o.Mode != TRunMode::Replay) {
+        result.Error = QStringLiteral("--launch only applies to --replay.");
+        return result;
+    }
+    o.Launch = parser.isSet(launch);
+    const bool detecting = o.Mode == TRunMode::Headless || o.Mode == TRunMode::Replay;
+    for (const QCommandLineOption* option : {&threshold, &device, &high, &down, &config}) {
+        if (parser.isSet(*option) && !detecting) {
+            result.Error = QStringLiteral("--%1 only applies to --headless and --replay.")
+                               .arg(option->names().constLast());
+            return result;
+        }
+    }
+    o.ConfigFile = parser.value(config);
+    if (parser.isSet(threshold)) {
+        o.Threshold = ParseWholeNumber(parser.value(threshold), 0, 255);
+        if (!o.Threshold) {
+            result.Error = QStringLiteral("Bad threshold '%1': give a whole number from 0 to 255.")
+                               .arg(parser.value(threshold));
+            return result;
+        }
+    }
+    if (parser.isSet(device)) {
+        if (o.Mode == TRunMode::Replay) {
+            result.Error = QStringLiteral("--device does not apply to --replay.");
+            return result;
+        }
+        o.Device = ParseWholeNumber(parser.value(device), -1, 1 << 20);
+        if (!o.Device) {
+            result.Error = QStringLiteral("Bad device '%1': give a number from --list-devices.")
+                               .arg(parser.value(device));
+            return result;
+        }
+    }
+    for (const auto& [option, target] :
+         {std::pair{&high, &o.DelaiHigh}, std::pair{&down, &o.DelaiDown}}) {
+        if (parser.isSet(*option)) {
+            *target = ParseDelayArgument(parser.value(*option).toStdString());
+            if (!*target) {
+                result.Error = QStringLiteral("Bad time span '%1' for --%2: write it as "
+                                              "00h00m05s000ms, or as 5s, 1m30s, 250ms.")
+                                   .arg(parser.value(*option), option->names().constFirst());
+                return result;
+            }
+        }
+    }
+    return result;
+}
+
+QString CommandLineHelp(const QString& programName) {
+    static const char* const kHelp = R"(Usage: %1 [OPTION]...
+Listens to an audio input and runs programs when a signal appears ("Signal High")
+or goes away ("Signal Down"). Without options the window starts, hidden in the tray.
+
+Modes:
+      --headless         monitor without a window: capture at once, write each log
+                         line to standard output and launch the actions; SIGINT or
+                         SIGTERM stops capturing and exits
+      --replay FILE      run the detector over a recording as fast as it can, in
+                         audio time, and print each log line with the audio time
+                         (HH:MM:SS.mmm); any format libsndfile reads
+      --list-devices     print the input devices, numbered as the "Device" setting
+                         counts them (-1 is the default device)
+
+Options for --headless and --replay:
+      --config FILE      read the settings from FILE instead of the usual place
+      --threshold N      threshold from 0 to 255 instead of the configured one
+      --high TIMESPAN    delay of "Signal High", as 00h00m00s100ms or with units
+                         in the order h, m, s, ms: 100ms, 5s, 1m30s
+      --down TIMESPAN    delay of "Signal Down", written the same way
+      --device N         with --headless: the input device, numbered as
+                         --list-devices prints them
+      --launch           with --replay: launch the configured programs too
+
+  -h, --help             show this help and exit
+  -v, --version          show the version and exit
+
+Launched programs find the event in their environment: ORLAVEC_EVENT (High or
+Down), ORLAVEC_LEVEL (the level, 0 to 257), ORLAVEC_THRESHOLD and ORLAVEC_DEVICE.
+
+Exit status: 0 on success, 1 when monitoring fails, 2 for bad arguments, an
+unreadable recording or an unknown device.
+)";
+    return QString::fromUtf8(kHelp).arg(programName);
+}
+
+} // namespace orlavec

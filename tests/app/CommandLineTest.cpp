@@ -1,0 +1,93 @@
+#include "CommandLine.h"
+
+#include <gtest/gtest.h>
+
+// Readable failures.
+inline void PrintTo(const QString& s, std::ostream* os) {
+    *os << '"' << s.toStdString() << '"';
+}
+
+using namespace orlavec;
+
+namespace {
+
+TCommandLineResult Parse(const char* line) {
+    return ParseCommandLine(QString::fromUtf8(line).split(QLatin1Char(' '), Qt::SkipEmptyParts));
+}
+
+struct GoodCase {
+    const char* Line;
+    TRunMode Mode;
+};
+
+class GoodArguments : public ::testing::TestWithParam<GoodCase> {};
+
+TEST_P(GoodArguments, SelectTheMode) {
+    const TCommandLineResult r = Parse(GetParam().Line);
+    EXPECT_EQ(r.Error, QString()) << GetParam().Line;
+    EXPECT_EQ(r.Options.Mode, GetParam().Mode) << GetParam().Line;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, GoodArguments,
+    ::testing::Values(GoodCase{"", TRunMode::Window}, GoodCase{"--help", TRunMode::Help},
+                      GoodCase{"-h", TRunMode::Help}, GoodCase{"--version", TRunMode::Version},
+                      GoodCase{"-v", TRunMode::Version}, GoodCase{"--headless", TRunMode::Headless},
+                      GoodCase{"--list-devices", TRunMode::ListDevices},
+                      GoodCase{"--replay a.wav --launch", TRunMode::Replay},
+                      GoodCase{"--headless --help", TRunMode::Help}));
+
+TEST(CommandLine, OverridesAreRead) {
+    const TCommandLineResult r =
+        Parse("--headless --threshold 40 --high 250ms --down 00h01m00s000ms --config /x.ini "
+              "--device 2");
+    ASSERT_EQ(r.Error, QString());
+    EXPECT_EQ(r.Options.Threshold, 40);
+    EXPECT_EQ(r.Options.DelaiHigh, 250);
+    EXPECT_EQ(r.Options.DelaiDown, 60000);
+    EXPECT_EQ(r.Options.ConfigFile, QStringLiteral("/x.ini"));
+    EXPECT_EQ(r.Options.Device, 2);
+    EXPECT_FALSE(r.Options.Launch);
+    const TCommandLineResult replay = Parse("--replay=/tmp/a.wav --launch --threshold=0");
+    ASSERT_EQ(replay.Error, QString());
+    EXPECT_EQ(replay.Options.ReplayFile, QStringLiteral("/tmp/a.wav"));
+    EXPECT_TRUE(replay.Options.Launch);
+    EXPECT_EQ(replay.Options.Threshold, 0);
+}
+
+struct BadCase {
+    const char* Line;
+    const char* ErrorPart;
+};
+
+class BadArguments : public ::testing::TestWithParam<BadCase> {};
+
+TEST_P(BadArguments, GiveOneClearLine) {
+    const TCommandLineResult r = Parse(GetParam().Line);
+    EXPECT_TRUE(r.Error.contains(QString::fromUtf8(GetParam().ErrorPart)))
+        << GetParam().Line << " -> " << r.Error.toStdString();
+    EXPECT_FALSE(r.Error.contains(QLatin1Char('\n')));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, BadArguments,
+    ::testing::Values(
+        BadCase{"--frobnicate", "frobnicate"}, BadCase{"stray", "stray"},
+        BadCase{"--replay", "replay"}, BadCase{"--headless --replay x", "one of"},
+        BadCase{"--headless --threshold 256", "256"}, BadCase{"--headless --threshold -1", "-1"},
+        BadCase{"--headless --threshold ten", "ten"}, BadCase{"--headless --high 5", "'5'"},
+        BadCase{"--replay x --down 00h00m0xs000ms", "00h00m0xs000ms"},
+        BadCase{"--headless --launch", "--launch"}, BadCase{"--threshold 3", "--threshold"},
+        BadCase{"--replay x --device 1", "--device"}, BadCase{"--headless --device -2", "-2"},
+        BadCase{"--headless --threshold 1 --threshold 2", "more than once"}));
+
+TEST(CommandLine, HelpNamesEveryOption) {
+    const QString help = CommandLineHelp(QStringLiteral("orlavec"));
+    for (const char* option :
+         {"--headless", "--replay FILE", "--list-devices", "--config FILE", "--threshold N",
+          "--high TIMESPAN", "--down TIMESPAN", "--device N", "--launch", "--help", "--version"}) {
+        EXPECT_TRUE(help.contains(QString::fromUtf8(option))) << option;
+    }
+}
+
+} // namespace
