@@ -1,0 +1,80 @@
+#pragma once
+
+#include "IniFile.h"
+
+#include <string>
+
+// The settings file of the program: where it lives, and its values as plain data so that the
+// window and a windowless run read and write the same keys with the same defaults.
+namespace orlavec {
+
+// The executable's path with the extension of its file name replaced by ".ini" (appended when
+// the file name has no dot): /opt/orlavec/orlavec -> /opt/orlavec/orlavec.ini.
+std::string IniPathForExe(const std::string& exePath);
+
+// The window section: the executable's file name without folder and extension.
+std::string WindowSectionName(const std::string& exePath);
+
+struct TConfigLocation {
+    std::string ExePath;
+    bool IniBesideExeExists = false;
+    bool ExeFolderWritable = false;
+    std::string XdgConfigHome; // as the environment has it, possibly empty
+    std::string Home;
+};
+
+// Beside the executable when that file exists or its folder is writable; otherwise
+// $XDG_CONFIG_HOME/orlavec/<ini file name> (with $HOME/.config when XDG_CONFIG_HOME is unset or
+// not absolute). Without any usable home folder it stays beside the executable.
+std::string ConfigFilePath(const TConfigLocation& where);
+
+// ConfigFilePath with the facts taken from the file system and the environment.
+std::string FindConfigFilePath(const std::string& exePath);
+
+inline constexpr const char* kInputSection = "Input";
+inline constexpr const char* kDefaultDelaiHigh = "00h00m00s100ms";
+inline constexpr const char* kDefaultDelaiDown = "00h00m05s000ms";
+
+// The values of the file, as it stores them. Device is the wave-in device number (-1 the wave
+// mapper), not a list index; Threshold is kept as read, the track bar bounds it.
+struct TConfigValues {
+    int Top = 0;
+    int Left = 0;
+    int Width = 0;
+    int Height = 0;
+    int WindowState = 0;
+    int Device = -1;
+    int Threshold = 25;
+    bool Record = false;
+    std::string DelaiHigh = kDefaultDelaiHigh;
+    std::string ShellHigh;
+    std::string ParamHigh;
+    std::string DelaiDown = kDefaultDelaiDown;
+    std::string ShellDown;
+    std::string ParamDown;
+};
+
+// Each key of the file, or the same field of `defaults` where the key is missing or does not
+// read as its type. The window's keys come from `windowSection`, the others from "Input".
+TConfigValues LoadConfigValues(const TIniFile& ini, const std::string& windowSection,
+                               const TConfigValues& defaults);
+
+enum class TSaveOutcome {
+    Saved,
+    ReadOnly, // the file exists and is read-only: nothing written, nothing to report
+    Failed,   // stopped at a key that could not be written; the keys before it stay written
+};
+
+struct TSaveResult {
+    TSaveOutcome Outcome = TSaveOutcome::Saved;
+    std::string Message; // for Failed: "Ne peut écrire dans <path>"
+    std::string Reason;  // for Failed: the system's reason, for logs
+};
+
+// Writes every key, one write each, in the file's order: Top, Left, Width, Height,
+// WindowState, then Device, Threshold, Record, DelaiHigh, ShellHigh, ParamHigh, DelaiDown,
+// ShellDown, ParamDown. A missing folder of the file is created first.
+TSaveResult SaveConfigValues(TIniFile& ini, const std::string& windowSection,
+                             const TConfigValues& values);
+
+} // namespace orlavec

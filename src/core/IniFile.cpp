@@ -1,0 +1,587 @@
+#include "IniFile.h"
+
+#include <atomic>
+#include <cerrno>
+#include <climits>
+#include <cstdint>
+#include <cstdlib>
+#include <string_view>
+#include <system_error>
+#include <vector>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace orlavec {
+
+namespace {
+
+// Blanks the profile reader skips around names and values in the file.
+bool IsFileBlank(char c) {
+    return c == ' ' || c == '\t' || c == '\v' || c == '\r';
+}
+
+std::string_view TrimFileBlanks(std::string_view s) {
+    while (!s.empty() && IsFileBlank(s.front())) {
+        s.remove_prefix(1);
+    }
+    while (!s.empty() && IsFileBlank(s.back())) {
+        s.remove_suffix(1);
+    }
+    return s;
+}
+
+// Names passed by the caller lose only their spaces, as with the profile functions.
+std::string_view TrimSpaces(std::string_view s) {
+    while (!s.empty() && s.front() == ' ') {
+        s.remove_prefix(1);
+    }
+    while (!s.empty() && s.back() == ' ') {
+        s.remove_suffix(1);
+    }
+    return s;
+}
+
+char AsciiLower(char c) {
+    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+bool SameName(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) {
+        return false;
+    }
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        if (AsciiLower(a[i]) != AsciiLower(b[i])) {
+            return false;
+        }
+    }
+    return true;
+}
+
+constexpr std::string_view kUtf8Bom = "\xEF\xBB\xBF";
+
+enum class TLineKind { Blank, Comment, Section, Entry };
+
+struct TLine {
+    std::size_t Begin = 0;   // first byte of the line
+    std::size_t TextEnd = 0; // first byte of its line end
+    std::size_t End = 0;     // first byte of the next line
+    TLineKind Kind = TLineKind::Blank;
+    std::string_view Name;      // section or key name, trimmed
+    bool HasEquals = false;     // an entry with "="
+    std::size_t NameEnd = 0;    // just after the key name
+    std::size_t ValueBegin = 0; // first byte of the value, after the blanks behind "="
+    std::string_view Value;     // trimmed value
+};
+
+TLine ClassifyLine(std::string_view content, std::size_t begin, std::size_t textEnd,
+                   std::size_t end) {
+    TLine line;
+    line.Begin = begin;
+    line.TextEnd = textEnd;
+    line.End = end;
+    std::size_t textBegin = begin;
+    // A byte-order mark is not part of the first line's text (the file keeps it).
+    if (begin == 0 && content.substr(0, kUtf8Bom.size()) == kUtf8Bom) {
+        textBegin = kUtf8Bom.size();
+    }
+    std::size_t first = textBegin;
+    while (first < textEnd && IsFileBlank(content[first])) {
+        ++first;
+    }
+    if (first == textEnd) {
+        return line;
+    }
+    const std::string_view text = content.substr(first, textEnd - first);
+    if (text.front() == ';') {
+        line.Kind = TLineKind::Comment;
+        return line;
+    }
+    if (text.front() == '[') {
+        // The name runs to the last "]" so that names holding "]" read back; without any "]"
+        // it runs to the end of the line.
+        std::string_view name = text.substr(1);
+        const std::size_t close = name.rfind(']');
+        if (close != std::string_view::npos) {
+            name = name.substr(0, close);
+        }
+        line.Kind = TLineKind::Section;
+        line.Name = TrimFileBlanks(name);
+        return line;
+    }
+    line.Kind = TLineKind::Entry;
+    const std::size_t equals = text.find('=');
+    if (equals == std::string_view::npos) {
+        line.Name = TrimFileBlanks(text);
+        line.NameEnd = first + line.Name.size();
+        return line;
+    }
+    line.HasEquals = true;
+    line.Name = TrimFileBlanks(text.substr(0, equals));
+    line.NameEnd = first + line.Name.size();
+    std::size_t valueBegin = first + equals + 1;
+    while (valueBegin < textEnd && IsFileBlank(content[valueBegin])) {
+        ++valueBegin;
+    }
+    line.ValueBegin = valueBegin;
+    line.Value = TrimFileBlanks(content.substr(valueBegin, textEnd - valueBegin));
+    return line;
+}
+
+std::vector<TLine> SplitLines(std::string_view content) {
+    std::vector<TLine> lines;
+    std::size_t begin = 0;
+    while (begin < content.size()) {
+        const std::size_t newline = content.find('\n', begin);
+        std::size_t end = newline == std::string_view::npos ? content.size() : newline + 1;
+        std::size_t textEnd = newline == std::string_view::npos ? content.size() : newline;
+        if (textEnd > begin && content[textEnd - 1] == '\r' && newline != std::string_view::npos) {
+            --textEnd;
+        }
+        lines.push_back(ClassifyLine(content, begin, textEnd, end));
+        begin = end;
+    }
+    return lines;
+}
+
+// The file's own line end, for the lines a write adds; a file without any gets CRLF, the line
+// end of Windows INI files.
+std::string LineEndOf(std::string_view content) {
+    const std::size_t newline = content.find('\n');
+    if (newline != std::string_view::npos && (newline == 0 || content[newline - 1] != '\r')) {
+        return "\n";
+    }
+    return "\r\n";
+}
+
+// Index of the first section line with this name, or lines.size().
+std::size_t FindSection(const std::vector<TLine>& lines, std::string_view section) {
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        if (lines[i].Kind == TLineKind::Section && SameName(lines[i].Name, section)) {
+            return i;
+        }
+    }
+    return lines.size();
+}
+
+// One past the last line of the section that starts at `header`.
+std::size_t SectionEnd(const std::vector<TLine>& lines, std::size_t header) {
+    std::size_t i = header + 1;
+    while (i < lines.size() && lines[i].Kind != TLineKind::Section) {
+        ++i;
+    }
+    return i;
+}
+
+std::size_t FindKey(const std::vector<TLine>& lines, std::size_t from, std::size_t to,
+                    std::string_view ident) {
+    for (std::size_t i = from; i < to; ++i) {
+        if (lines[i].Kind == TLineKind::Entry && SameName(lines[i].Name, ident)) {
+            return i;
+        }
+    }
+    return to;
+}
+
+std::string_view Unquote(std::string_view value) {
+    if (value.size() >= 2 && (value.front() == '"' || value.front() == '\'') &&
+        value.back() == value.front()) {
+        return value.substr(1, value.size() - 2);
+    }
+    return value;
+}
+
+bool IsUtf8Continuation(char c) {
+    return (static_cast<unsigned char>(c) & 0xC0) == 0x80;
+}
+
+// The first `maxChars` characters; a character is a byte and the continuation bytes after it,
+// so that a cut never splits a UTF-8 sequence.
+std::string CutChars(std::string_view text, std::size_t maxChars) {
+    std::size_t chars = 0;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (!IsUtf8Continuation(text[i]) || i == 0) {
+            if (chars == maxChars) {
+                return std::string(text.substr(0, i));
+            }
+            ++chars;
+        }
+    }
+    return std::string(text);
+}
+
+std::string ErrnoText(int error) {
+    return std::system_category().message(error);
+}
+
+std::optional<std::string> ReadWholeFile(const std::string& path) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    if (fd < 0) {
+        return std::nullopt;
+    }
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return std::nullopt;
+    }
+    std::string content;
+    char buffer[65536];
+    for (;;) {
+        const ssize_t got = ::read(fd, buffer, sizeof buffer);
+        if (got < 0 && errno == EINTR) {
+            continue;
+        }
+        if (got < 0) {
+            ::close(fd);
+            return std::nullopt;
+        }
+        if (got == 0) {
+            break;
+        }
+        content.append(buffer, static_cast<std::size_t>(got));
+    }
+    ::close(fd);
+    return content;
+}
+
+bool WriteAll(int fd, const std::string& data) {
+    std::size_t done = 0;
+    while (done < data.size()) {
+        const ssize_t put = ::write(fd, data.data() + done, data.size() - done);
+        if (put < 0 && errno == EINTR) {
+            continue;
+        }
+        if (put <= 0) {
+            return false;
+        }
+        done += static_cast<std::size_t>(put);
+    }
+    return true;
+}
+
+std::string DirectoryOf(const std::string& path) {
+    const std::size_t slash = path.rfind('/');
+    if (slash == std::string::npos) {
+        return ".";
+    }
+    return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+std::string BaseNameOf(const std::string& path) {
+    const std::size_t slash = path.rfind('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// The file that a write must replace: a symbolic link stays a link to the written file.
+std::string WriteTarget(const std::string& path) {
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
+        if (char* real = ::realpath(path.c_str(), nullptr)) {
+            std::string resolved = real;
+            std::free(real); // NOLINT(cppcoreguidelines-no-malloc): realpath's contract
+            return resolved;
+        }
+    }
+    return path;
+}
+
+// Replaces `target` by a file holding `content`, or leaves it untouched and returns the reason.
+std::optional<std::string> ReplaceFileAtomically(const std::string& target,
+                                                 const std::string& content,
+                                                 const struct stat* existing) {
+    static std::atomic<unsigned> counter{0};
+    const std::string dir = DirectoryOf(target);
+    std::string temp;
+    int fd = -1;
+    for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
+        temp = dir + "/." + BaseNameOf(target) + ".tmp-" + std::to_string(::getpid()) + "-" +
+               std::to_string(counter.fetch_add(1));
+        fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd < 0 && errno != EEXIST) {
+            return ErrnoText(errno);
+        }
+    }
+    if (fd < 0) {
+        return ErrnoText(EEXIST);
+    }
+    auto fail = [&](int error) {
+        ::close(fd);
+        ::unlink(temp.c_str());
+        return std::optional<std::string>(ErrnoText(error));
+    };
+    if (existing != nullptr) {
+        if (::fchmod(fd, existing->st_mode & 07777) != 0) {
+            return fail(errno);
+        }
+        if (existing->st_uid != ::geteuid() || existing->st_gid != ::getegid()) {
+            if (::fchown(fd, existing->st_uid, existing->st_gid) != 0) {
+                // Only a superuser may give the file back to its owner; others keep theirs.
+            }
+        }
+    }
+    if (!WriteAll(fd, content) || ::fsync(fd) != 0) {
+        return fail(errno);
+    }
+    if (::close(fd) != 0) {
+        const int error = errno;
+        ::unlink(temp.c_str());
+        return ErrnoText(error);
+    }
+    if (::rename(temp.c_str(), target.c_str()) != 0) {
+        const int error = errno;
+        ::unlink(temp.c_str());
+        return ErrnoText(error);
+    }
+    // The rename itself must reach the disk too; a folder that cannot be synced is no failure
+    // of the write.
+    const int dirFd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dirFd >= 0) {
+        ::fsync(dirFd);
+        ::close(dirFd);
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
+std::optional<std::string> IniFindValue(const std::string& content, const std::string& section,
+                                        const std::string& ident) {
+    const std::string_view key = TrimSpaces(ident);
+    if (key.empty()) {
+        return std::nullopt;
+    }
+    const std::vector<TLine> lines = SplitLines(content);
+    const std::size_t header = FindSection(lines, TrimSpaces(section));
+    if (header == lines.size()) {
+        return std::nullopt;
+    }
+    const std::size_t end = SectionEnd(lines, header);
+    const std::size_t found = FindKey(lines, header + 1, end, key);
+    if (found == end || !lines[found].HasEquals) {
+        return std::nullopt;
+    }
+    return CutChars(Unquote(lines[found].Value), kIniValueMaxChars);
+}
+
+bool IniCanWrite(const std::string& section, const std::string& ident, const std::string& value) {
+    constexpr std::string_view kLineBreaks("\r\n\0", 3);
+    const std::string_view key = TrimSpaces(ident);
+    const std::string_view name = TrimSpaces(section);
+    if (!name.empty() && (IsFileBlank(name.front()) || IsFileBlank(name.back()))) {
+        return false;
+    }
+    return section.find_first_of(kLineBreaks) == std::string::npos &&
+           ident.find_first_of(kLineBreaks) == std::string::npos &&
+           value.find_first_of(kLineBreaks) == std::string::npos && !key.empty() &&
+           key.find('=') == std::string_view::npos && !IsFileBlank(key.front()) &&
+           !IsFileBlank(key.back()) && key.front() != ';' && key.front() != '[';
+}
+
+std::string IniReplaceValue(const std::string& content, const std::string& section,
+                            const std::string& ident, const std::string& value) {
+    const std::string_view sectionName = TrimSpaces(section);
+    const std::string_view key = TrimSpaces(ident);
+    const std::vector<TLine> lines = SplitLines(content);
+    const std::string eol = LineEndOf(content);
+    const std::string entry = std::string(key) + "=" + value;
+
+    const std::size_t header = FindSection(lines, sectionName);
+    if (header == lines.size()) {
+        std::string result = content;
+        if (!lines.empty()) {
+            if (lines.back().TextEnd == lines.back().End) {
+                result += eol;
+            }
+            if (lines.back().Kind != TLineKind::Blank) {
+                result += eol;
+            }
+        }
+        result += "[" + std::string(sectionName) + "]" + eol + entry + eol;
+        return result;
+    }
+
+    const std::size_t end = SectionEnd(lines, header);
+    const std::size_t found = FindKey(lines, header + 1, end, key);
+    if (found != end) {
+        const TLine& line = lines[found];
+        std::string result = content.substr(0, line.Begin);
+        if (line.HasEquals) {
+            result.append(content, line.Begin, line.ValueBegin - line.Begin);
+            result += value;
+        } else {
+            result.append(content, line.Begin, line.NameEnd - line.Begin);
+            result += "=" + value;
+        }
+        result.append(content, line.TextEnd, std::string::npos);
+        return result;
+    }
+
+    std::size_t last = header;
+    for (std::size_t i = header + 1; i < end; ++i) {
+        if (lines[i].Kind != TLineKind::Blank) {
+            last = i;
+        }
+    }
+    const TLine& after = lines[last];
+    std::string result = content.substr(0, after.End);
+    if (after.TextEnd == after.End) {
+        result += eol;
+    }
+    result += entry + eol;
+    result.append(content, after.End, std::string::npos);
+    return result;
+}
+
+std::optional<int> IniParseInteger(const std::string& textIn) {
+    std::string_view text = textIn;
+    std::string hexForm;
+    if (text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X')) {
+        hexForm = "$" + std::string(text.substr(2));
+        text = hexForm;
+    }
+    std::size_t i = 0;
+    while (i < text.size() && text[i] == ' ') {
+        ++i;
+    }
+    bool negative = false;
+    if (i < text.size() && (text[i] == '+' || text[i] == '-')) {
+        negative = text[i] == '-';
+        ++i;
+    }
+    if (i < text.size() && text[i] == '$') {
+        ++i;
+        if (i == text.size()) {
+            return std::nullopt;
+        }
+        std::uint64_t value = 0;
+        for (; i < text.size(); ++i) {
+            const char c = text[i];
+            int digit = 0;
+            if (c >= '0' && c <= '9') {
+                digit = c - '0';
+            } else if (c >= 'a' && c <= 'f') {
+                digit = c - 'a' + 10;
+            } else if (c >= 'A' && c <= 'F') {
+                digit = c - 'A' + 10;
+            } else {
+                return std::nullopt;
+            }
+            value = value * 16 + static_cast<std::uint64_t>(digit);
+            if (value > 0xFFFFFFFFu) {
+                return std::nullopt;
+            }
+        }
+        const auto bits = static_cast<std::uint32_t>(value);
+        return static_cast<int>(negative ? 0u - bits : bits);
+    }
+    if (i == text.size()) {
+        return std::nullopt;
+    }
+    const std::uint64_t limit = negative ? 2147483648u : 2147483647u;
+    std::uint64_t value = 0;
+    for (; i < text.size(); ++i) {
+        const char c = text[i];
+        if (c < '0' || c > '9') {
+            return std::nullopt;
+        }
+        value = value * 10 + static_cast<std::uint64_t>(c - '0');
+        if (value > limit) {
+            return std::nullopt;
+        }
+    }
+    if (negative) {
+        return static_cast<int>(0u - static_cast<std::uint32_t>(value));
+    }
+    return static_cast<int>(value);
+}
+
+bool IsReadOnlyFile(const std::string& path) {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0) {
+        return false;
+    }
+    return ::access(path.c_str(), W_OK) != 0 || (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0;
+}
+
+std::string TIniFile::ReadString(const std::string& section, const std::string& ident,
+                                 const std::string& defaultValue) const {
+    if (const std::optional<std::string> content = ReadWholeFile(FFileName)) {
+        if (std::optional<std::string> value = IniFindValue(*content, section, ident)) {
+            return std::move(*value);
+        }
+    }
+    // The default goes through the same buffer, losing its trailing spaces.
+    std::string_view fallback = defaultValue;
+    while (!fallback.empty() && fallback.back() == ' ') {
+        fallback.remove_suffix(1);
+    }
+    return CutChars(fallback, kIniValueMaxChars);
+}
+
+int TIniFile::ReadInteger(const std::string& section, const std::string& ident,
+                          int defaultValue) const {
+    return IniParseInteger(ReadString(section, ident, "")).value_or(defaultValue);
+}
+
+bool TIniFile::ReadBool(const std::string& section, const std::string& ident,
+                        bool defaultValue) const {
+    return ReadInteger(section, ident, defaultValue ? 1 : 0) != 0;
+}
+
+bool TIniFile::WriteString(const std::string& section, const std::string& ident,
+                           const std::string& value) {
+    if (!IniCanWrite(section, ident, value)) {
+        FLastError = "the name or value cannot be stored in an INI line";
+        return false;
+    }
+    const std::string target = WriteTarget(FFileName);
+    struct stat st {};
+    const bool exists = ::stat(target.c_str(), &st) == 0;
+    std::string content;
+    if (exists) {
+        if (!S_ISREG(st.st_mode)) {
+            FLastError = "not a regular file";
+            return false;
+        }
+        if (IsReadOnlyFile(target)) {
+            FLastError = "the file is read-only";
+            return false;
+        }
+        std::optional<std::string> current = ReadWholeFile(target);
+        if (!current) {
+            // Rewriting a file that cannot be read would lose its content.
+            FLastError = ErrnoText(errno);
+            return false;
+        }
+        content = std::move(*current);
+    }
+    const std::string updated = IniReplaceValue(content, section, ident, value);
+    if (exists && updated == content) {
+        return true;
+    }
+    if (std::optional<std::string> error =
+            ReplaceFileAtomically(target, updated, exists ? &st : nullptr)) {
+        FLastError = std::move(*error);
+        return false;
+    }
+    return true;
+}
+
+bool TIniFile::WriteInteger(const std::string& section, const std::string& ident, int value) {
+    return WriteString(section, ident, std::to_string(value));
+}
+
+bool TIniFile::WriteBool(const std::string& section, const std::string& ident, bool value) {
+    return WriteString(section, ident, value ? "1" : "0");
+}
+
+std::string TIniFile::WriteErrorMessage() const {
+    return IniWriteErrorMessage(FFileName);
+}
+
+std::string IniWriteErrorMessage(const std::string& path) {
+    return "Ne peut écrire dans " + path;
+}
+
+} // namespace orlavec

@@ -1,0 +1,79 @@
+#pragma once
+
+#include <optional>
+#include <string>
+
+// An INI file read and written by the Windows private-profile rules, so that a file written by
+// the original Windows program reads the same here and the other way round.
+//
+// Reading: section and key names match without regard to ASCII letter case; blanks (space,
+// tab, vertical tab) around names and values in the file are ignored; a value enclosed in one
+// matching pair of single or double quotes is read without them; a value is cut after 1,023
+// characters (UTF-8 code points). A line starting with ";" is a comment. The first of several
+// sections or keys with the same name wins.
+//
+// Writing replaces a key's value where it stands, adds a missing key after the last line of its
+// section and a missing section at the end of the file; every other byte of the file stays as
+// it was. Each write replaces the whole file atomically (temporary file beside it, fsync,
+// rename), so a crash never leaves a half-written file.
+namespace orlavec {
+
+constexpr std::size_t kIniValueMaxChars = 1023;
+
+// The text-level rules, without any file: what the profile reader finds in `content`, and the
+// content after one write. Both accept any bytes.
+std::optional<std::string> IniFindValue(const std::string& content, const std::string& section,
+                                        const std::string& ident);
+std::string IniReplaceValue(const std::string& content, const std::string& section,
+                            const std::string& ident, const std::string& value);
+
+// Whether a name pair and value can be written so that they read back: no line breaks or NUL
+// anywhere, a key that is not empty and does not start a comment or a section, without "=".
+bool IniCanWrite(const std::string& section, const std::string& ident, const std::string& value);
+
+// StrToIntDef as TIniFile.ReadInteger applies it: optional leading spaces, an optional sign,
+// then decimal digits or "$" and hexadecimal digits; "0x"/"0X" before hexadecimal digits is
+// read as "$". Hexadecimal spells the 32 bits of the number ($FFFFFFFF is -1). Anything else,
+// or a number beyond 32 bits, gives nothing.
+std::optional<int> IniParseInteger(const std::string& text);
+
+// A file that exists and that this process may not or should not change: no write permission
+// for us, or no write bit at all (a superuser ignores permissions, but a file marked read-only
+// by its owner is still left alone).
+bool IsReadOnlyFile(const std::string& path);
+
+class TIniFile final {
+public:
+    explicit TIniFile(std::string fileName) : FFileName(std::move(fileName)) {}
+
+    const std::string& FileName() const { return FFileName; }
+
+    // Each read looks at the file as it is now; a missing or unreadable file reads as empty.
+    std::string ReadString(const std::string& section, const std::string& ident,
+                           const std::string& defaultValue) const;
+    int ReadInteger(const std::string& section, const std::string& ident, int defaultValue) const;
+    bool ReadBool(const std::string& section, const std::string& ident, bool defaultValue) const;
+
+    // False when the value could not be written; the file is then unchanged and LastError()
+    // says why. A read-only file is never written.
+    [[nodiscard]] bool WriteString(const std::string& section, const std::string& ident,
+                                   const std::string& value);
+    [[nodiscard]] bool WriteInteger(const std::string& section, const std::string& ident,
+                                    int value);
+    [[nodiscard]] bool WriteBool(const std::string& section, const std::string& ident, bool value);
+
+    // The system's reason for the last failed write, for logs.
+    const std::string& LastError() const { return FLastError; }
+
+    // The message shown to the user for a failed write.
+    std::string WriteErrorMessage() const;
+
+private:
+    std::string FFileName;
+    std::string FLastError;
+};
+
+// "Ne peut écrire dans <path>".
+std::string IniWriteErrorMessage(const std::string& path);
+
+} // namespace orlavec

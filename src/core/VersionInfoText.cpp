@@ -1,0 +1,81 @@
+#include "VersionInfoText.h"
+
+#include <cstdio>
+
+namespace orlavec {
+
+namespace {
+
+char AsciiLower(char c) {
+    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+bool SameKey(const std::string& a, const std::string& b) {
+    if (a.size() != b.size()) {
+        return false;
+    }
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        if (AsciiLower(a[i]) != AsciiLower(b[i])) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// The value of a key, up to its terminating NUL; empty when missing.
+std::string ValueOf(const TVersionTranslation& t, const std::string& key) {
+    for (const auto& [name, value] : t.Strings) {
+        if (SameKey(name, key)) {
+            return value.substr(0, value.find('\0'));
+        }
+    }
+    return {};
+}
+
+} // namespace
+
+TAboutVersionFill FillAboutVersion(const TVersionInfo& info) {
+    TAboutVersionFill fill;
+    if (!info.Present) {
+        fill.Show = true;
+        return fill;
+    }
+    if (!info.HasRoot || info.Translations.empty()) {
+        return fill;
+    }
+    fill.Show = true;
+    const TVersionTranslation& first = info.Translations.front();
+    TAboutVersionTexts& t = fill.Texts;
+    t.CompanyName = ValueOf(first, "CompanyName");
+    t.ProductName = ValueOf(first, "ProductName");
+    t.FileDescription = ValueOf(first, "FileDescription");
+    if (const std::string v = ValueOf(first, "ProductVersion"); !v.empty()) {
+        t.VersionLine = "Version " + v;
+    }
+    if (const std::string v = ValueOf(first, "FileVersion"); !v.empty()) {
+        t.VersionLine += " (Build " + v + ")";
+    }
+    t.LegalCopyright = ValueOf(first, "LegalCopyright");
+    t.Comments = ValueOf(first, "Comments");
+    t.InternalName = ValueOf(first, "InternalName");
+    t.OriginalFilename = ValueOf(first, "OriginalFilename");
+    t.LegalTrademarks = ValueOf(first, "LegalTrademarks");
+    return fill;
+}
+
+std::string VersionStringPath(std::uint16_t language, std::uint16_t codePage,
+                              const std::string& key) {
+    char hex[9];
+    std::snprintf(hex, sizeof hex, "%04X%04X", unsigned{language}, unsigned{codePage});
+    return std::string("\\StringFileInfo\\") + hex + "\\" + key;
+}
+
+std::string AboutLinkAddress(const std::string& host) {
+    return "http://" + host + "/";
+}
+
+std::string AboutFileLine(const std::string& dateText, const std::string& sizeText) {
+    return dateText + " (" + sizeText + ")";
+}
+
+} // namespace orlavec

@@ -1,0 +1,208 @@
+#include "ConfigFile.h"
+
+#include "TempFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include <sys/stat.h>
+
+using namespace orlavec;
+using orlavec::test::ReadBytes;
+using orlavec::test::TTempFolder;
+using orlavec::test::WriteBytes;
+
+namespace {
+
+struct PathCase {
+    const char* Exe;
+    const char* Ini;
+    const char* Section;
+};
+
+class ConfigNameTest : public ::testing::TestWithParam<PathCase> {};
+
+TEST_P(ConfigNameTest, FollowsTheExecutable) {
+    EXPECT_EQ(IniPathForExe(GetParam().Exe), GetParam().Ini);
+    EXPECT_EQ(WindowSectionName(GetParam().Exe), GetParam().Section);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, ConfigNameTest,
+    ::testing::Values(PathCase{"/opt/orlavec/orlavec", "/opt/orlavec/orlavec.ini", "orlavec"},
+                      PathCase{"/opt/Orlavec.exe", "/opt/Orlavec.ini", "Orlavec"},
+                      PathCase{"/opt/B.exe", "/opt/B.ini", "B"},
+                      PathCase{"/opt/my.app/orlavec", "/opt/my.app/orlavec.ini", "orlavec"},
+                      PathCase{"/opt/orlavec.x.bin", "/opt/orlavec.x.ini", "orlavec.x"},
+                      PathCase{"orlavec", "orlavec.ini", "orlavec"}));
+
+struct LocationCase {
+    const char* Name;
+    TConfigLocation Where;
+    const char* Expected;
+};
+
+class ConfigLocationTest : public ::testing::TestWithParam<LocationCase> {};
+
+TEST_P(ConfigLocationTest, ChoosesTheFolder) {
+    EXPECT_EQ(ConfigFilePath(GetParam().Where), GetParam().Expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, ConfigLocationTest,
+    ::testing::Values(
+        LocationCase{"ExistingFile",
+                     {"/usr/bin/orlavec", true, false, "/x", "/home/u"},
+                     "/usr/bin/orlavec.ini"},
+        LocationCase{"WritableFolder",
+                     {"/opt/o/orlavec", false, true, "/x", "/home/u"},
+                     "/opt/o/orlavec.ini"},
+        LocationCase{"Xdg",
+                     {"/usr/bin/orlavec", false, false, "/x/cfg/", "/home/u"},
+                     "/x/cfg/orlavec/orlavec.ini"},
+        LocationCase{"EmptyXdg",
+                     {"/usr/bin/orlavec", false, false, "", "/home/u"},
+                     "/home/u/.config/orlavec/orlavec.ini"},
+        LocationCase{"RelativeXdg",
+                     {"/usr/bin/orlavec", false, false, "cfg", "/home/u"},
+                     "/home/u/.config/orlavec/orlavec.ini"},
+        LocationCase{
+            "ExeWithExtension", {"/usr/bin/B.exe", false, false, "/x", ""}, "/x/orlavec/B.ini"},
+        LocationCase{"NoHome", {"/usr/bin/orlavec", false, false, "", ""}, "/usr/bin/orlavec.ini"}),
+    [](const auto& info) { return std::string(info.param.Name); });
+
+TEST(ConfigFindTest, PrefersTheExecutablesWritableFolder) {
+    TTempFolder folder;
+    EXPECT_EQ(FindConfigFilePath(folder.Path("orlavec")), folder.Path("orlavec.ini"));
+}
+
+class ConfigValuesTest : public ::testing::Test {
+protected:
+    TTempFolder Folder;
+    std::string File = Folder.Path("Orlavec.ini");
+    TIniFile Ini{File};
+
+    static TConfigValues WindowDefaults() {
+        TConfigValues d;
+        d.Top = 174;
+        d.Left = 421;
+        d.Width = 261;
+        d.Height = 260;
+        return d;
+    }
+};
+
+TEST_F(ConfigValuesTest, NoFileGivesTheDefaults) {
+    const TConfigValues v = LoadConfigValues(Ini, "Orlavec", WindowDefaults());
+    EXPECT_EQ(v.Left, 421);
+    EXPECT_EQ(v.Top, 174);
+    EXPECT_EQ(v.Width, 261);
+    EXPECT_EQ(v.Height, 260);
+    EXPECT_EQ(v.WindowState, 0);
+    EXPECT_EQ(v.Device, -1);
+    EXPECT_EQ(v.Threshold, 25);
+    EXPECT_FALSE(v.Record);
+    EXPECT_EQ(v.DelaiHigh, "00h00m00s100ms");
+    EXPECT_EQ(v.DelaiDown, "00h00m05s000ms");
+    EXPECT_EQ(v.ShellHigh, "");
+    EXPECT_EQ(v.ParamDown, "");
+}
+
+TEST_F(ConfigValuesTest, ReadsEachKeyFromItsSection) {
+    WriteBytes(File, "[input]\nthreshold=0x20\nRECORD=2\nDevice=7\nShellDown=\"C:\\a b\\x.exe\"\n"
+                     "[ORLAVEC]\nWindowState=2\nLeft=-5\nTop=yes\n[B]\nLeft=99\n");
+    const TConfigValues v = LoadConfigValues(Ini, "Orlavec", WindowDefaults());
+    EXPECT_EQ(v.Threshold, 32);
+    EXPECT_TRUE(v.Record);
+    EXPECT_EQ(v.Device, 7);
+    EXPECT_EQ(v.ShellDown, "C:\\a b\\x.exe");
+    EXPECT_EQ(v.WindowState, 2);
+    EXPECT_EQ(v.Left, -5);
+    EXPECT_EQ(v.Top, 174);
+    EXPECT_EQ(LoadConfigValues(Ini, "B", WindowDefaults()).Left, 99);
+}
+
+TEST_F(ConfigValuesTest, FirstSaveWritesTheKnownLayout) {
+    TConfigValues v = WindowDefaults();
+    v.Device = 0;
+    v.Threshold = 180;
+    v.Record = true;
+    v.ShellHigh = "C:\\Tools\\alarm.exe";
+    v.ParamHigh = "/loud";
+    const TSaveResult result = SaveConfigValues(Ini, "Orlavec", v);
+    EXPECT_EQ(result.Outcome, TSaveOutcome::Saved);
+    EXPECT_EQ(ReadBytes(File), "[Orlavec]\r\n"
+                               "Top=174\r\n"
+                               "Left=421\r\n"
+                               "Width=261\r\n"
+                               "Height=260\r\n"
+                               "WindowState=0\r\n"
+                               "\r\n"
+                               "[Input]\r\n"
+                               "Device=0\r\n"
+                               "Threshold=180\r\n"
+                               "Record=1\r\n"
+                               "DelaiHigh=00h00m00s100ms\r\n"
+                               "ShellHigh=C:\\Tools\\alarm.exe\r\n"
+                               "ParamHigh=/loud\r\n"
+                               "DelaiDown=00h00m05s000ms\r\n"
+                               "ShellDown=\r\n"
+                               "ParamDown=\r\n");
+    const TConfigValues back = LoadConfigValues(Ini, "Orlavec", TConfigValues{});
+    EXPECT_EQ(back.Top, 174);
+    EXPECT_EQ(back.Threshold, 180);
+    EXPECT_TRUE(back.Record);
+    EXPECT_EQ(back.ParamHigh, "/loud");
+}
+
+TEST_F(ConfigValuesTest, SaveKeepsForeignLinesAndLineEnds) {
+    WriteBytes(File, "# mine\n[Input]\nThreshold = 3\nExtra=1\n");
+    TConfigValues v = WindowDefaults();
+    v.WindowState = 2;
+    v.Device = -2;
+    ASSERT_EQ(SaveConfigValues(Ini, "Orlavec", v).Outcome, TSaveOutcome::Saved);
+    EXPECT_EQ(ReadBytes(File), "# mine\n[Input]\nThreshold = 25\nExtra=1\nDevice=-2\nRecord=0\n"
+                               "DelaiHigh=00h00m00s100ms\nShellHigh=\nParamHigh=\n"
+                               "DelaiDown=00h00m05s000ms\nShellDown=\nParamDown=\n\n"
+                               "[Orlavec]\nTop=174\nLeft=421\nWidth=261\nHeight=260\n"
+                               "WindowState=2\n");
+}
+
+TEST_F(ConfigValuesTest, ReadOnlyFileIsLeftAloneSilently) {
+    WriteBytes(File, "[Input]\nDevice=3\n");
+    ::chmod(File.c_str(), 0444);
+    const TSaveResult result = SaveConfigValues(Ini, "Orlavec", WindowDefaults());
+    EXPECT_EQ(result.Outcome, TSaveOutcome::ReadOnly);
+    EXPECT_TRUE(result.Message.empty());
+    EXPECT_EQ(ReadBytes(File), "[Input]\nDevice=3\n");
+}
+
+TEST_F(ConfigValuesTest, FailureStopsAtTheKeyAndKeepsTheKeysBefore) {
+    TConfigValues v = WindowDefaults();
+    v.ShellHigh = "two\nlines";
+    const TSaveResult result = SaveConfigValues(Ini, "Orlavec", v);
+    EXPECT_EQ(result.Outcome, TSaveOutcome::Failed);
+    EXPECT_EQ(result.Message, "Ne peut écrire dans " + File);
+    EXPECT_FALSE(result.Reason.empty());
+    EXPECT_EQ(Ini.ReadString("Input", "DelaiHigh", "none"), "00h00m00s100ms");
+    EXPECT_EQ(Ini.ReadString("Input", "ParamHigh", "none"), "none");
+}
+
+TEST(ConfigSaveTest, CreatesTheMissingConfigFolder) {
+    TTempFolder folder;
+    TIniFile ini(folder.Path("cfg/orlavec/orlavec.ini"));
+    ASSERT_EQ(SaveConfigValues(ini, "orlavec", TConfigValues{}).Outcome, TSaveOutcome::Saved);
+    EXPECT_EQ(ini.ReadInteger("Input", "Threshold", 0), 25);
+}
+
+TEST(ConfigSaveTest, ReportsAnUnwritablePlace) {
+    TTempFolder folder;
+    test::WriteBytes(folder.Path("file"), "x");
+    TIniFile ini(folder.Path("file/orlavec.ini"));
+    const TSaveResult result = SaveConfigValues(ini, "orlavec", TConfigValues{});
+    EXPECT_EQ(result.Outcome, TSaveOutcome::Failed);
+    EXPECT_EQ(result.Message, "Ne peut écrire dans " + folder.Path("file/orlavec.ini"));
+}
+
+} // namespace
