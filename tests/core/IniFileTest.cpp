@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 using namespace orlavec;
+using namespace std::string_literals;
 using orlavec::test::ReadBytes;
 using orlavec::test::TTempFolder;
 using orlavec::test::WriteBytes;
@@ -79,8 +80,7 @@ INSTANTIATE_TEST_SUITE_P(
         // 1,022 ASCII characters then "é" (2 bytes) then more: the cut keeps the whole "é".
         FindCase{"CutCountsCharacters", "[s]\nk=" + std::string(1022, 'a') + "\xC3\xA9" + "zz\n",
                  "s", "k", std::string(1022, 'a') + "\xC3\xA9"},
-        FindCase{"BinaryBytes", std::string("[s]\n\x01\x02\xFF=\x00\x7F\nk=\x80\x81\n", 19), "s",
-                 "k", "\x80\x81"}),
+        FindCase{"BinaryBytes", "[s]\n\x01\x02\xFF=\x00\x7F\nk=\x80\x81\n"s, "s", "k", "\x80\x81"}),
     [](const auto& info) { return std::string(info.param.Name); });
 
 // ---- writing ----
@@ -293,7 +293,7 @@ class IniGarbageTest : public ::testing::TestWithParam<unsigned> {};
 
 TEST_P(IniGarbageTest, LoadsAndTakesAWrite) {
     std::mt19937 random(GetParam());
-    const std::string alphabet = std::string("[]=;\"' \t\r\n\v\0\xEF\xBB\xBF\xC3\xA9kKsS0x$-", 27);
+    const std::string alphabet = "[]=;\"' \t\r\n\v\0\xEF\xBB\xBF\xC3\xA9kKsS0x$-"s;
     std::string garbage;
     const std::size_t size = random() % 3000;
     for (std::size_t i = 0; i < size; ++i) {
