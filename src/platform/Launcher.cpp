@@ -79,4 +79,13 @@ bool ShellOpen(const QString& program, const QString& parameters,
     return process.startDetached();
 }
 
+bool LaunchEvent(const TLaunchRequest& request, const QString& deviceName) {
+    return ShellOpen(QString::fromStdString(request.Program),
+                     QString::fromStdString(request.Parameters),
+                     {{QStringLiteral("ORLAVEC_EVENT"), QString::fromLatin1(request.Event)},
+                      {QStringLiteral("ORLAVEC_LEVEL"), QString::number(request.Level)},
+                      {QStringLiteral("ORLAVEC_THRESHOLD"), QString::number(request.Threshold)},
+                      {QStringLiteral("ORLAVEC_DEVICE"), deviceName}});
+}
+
 } // namespace orlavec

@@ -7,6 +7,8 @@
 
 #include <optional>
 
+#include "SignalDetector.h"
+
 // Stands in for the shell's "open": runs a program, or opens a document, folder or URL.
 namespace orlavec {
 
@@ -26,5 +28,9 @@ std::optional<QStringList> SplitParameters(const QString& parameters);
 // callers that fire and forget ignore it.
 bool ShellOpen(const QString& program, const QString& parameters,
                const TEnvironmentAdditions& environment = {});
+
+// Launches a fired event's program, with the event in the environment: ORLAVEC_EVENT,
+// ORLAVEC_LEVEL, ORLAVEC_THRESHOLD and ORLAVEC_DEVICE.
+bool LaunchEvent(const TLaunchRequest& request, const QString& deviceName);
 
 } // namespace orlavec

@@ -123,6 +123,16 @@ TEST_F(LauncherTest, EventDataReachesTheEnvironment) {
                                               QStringLiteral("ORLAVEC_LEVEL=257")}));
 }
 
+TEST_F(LauncherTest, AFiredEventCarriesItsDataInTheEnvironment) {
+    const TLaunchRequest request{Script.toStdString(), "x \"y z\"", "Down", 2, 25};
+    ASSERT_TRUE(LaunchEvent(request, QStringLiteral("Monitor of Null Output")));
+    EXPECT_EQ(WaitForLines(Out),
+              (QStringList{QStringLiteral("x"), QStringLiteral("y z"),
+                           QStringLiteral("ORLAVEC_DEVICE=Monitor of Null Output"),
+                           QStringLiteral("ORLAVEC_EVENT=Down"), QStringLiteral("ORLAVEC_LEVEL=2"),
+                           QStringLiteral("ORLAVEC_THRESHOLD=25")}));
+}
+
 TEST_F(LauncherTest, DoesNotWaitForTheChildAndLeavesNoZombie) {
     const QString fifo = Dir.filePath(QStringLiteral("gate"));
     ASSERT_EQ(mkfifo(fifo.toUtf8().constData(), 0600), 0);
