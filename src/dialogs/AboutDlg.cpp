@@ -1,0 +1,218 @@
+#include "AboutDlg.h"
+
+#include "FileSizeText.h"
+#include "Launcher.h"
+#include "MinimizeName.h"
+#include "URLLink.h"
+#include "VersionInfoText.h"
+
+#include <QFileInfo>
+#include <QFontMetrics>
+#include <QFrame>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QLinearGradient>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPushButton>
+
+#include <cmath>
+
+namespace orlavec {
+
+namespace {
+
+// The box was laid out for Windows fonts. Liberation Sans and Nimbus Sans (the URW Helvetica,
+// on every Debian with Ghostscript) share Arial's metrics and stand in for Arial and, closest in
+// width, for MS Sans Serif. Trebuchet MS and Haettenschweiler have no metric-compatible free
+// counterpart: DejaVu Sans and the narrow Nimbus Sans Narrow come nearest in look.
+QStringList FamiliesFor(const QString& family) {
+    if (family == QLatin1String("Arial") || family == QLatin1String("MS Sans Serif")) {
+        return {family, QStringLiteral("Liberation Sans"), QStringLiteral("Nimbus Sans")};
+    }
+    if (family == QLatin1String("Trebuchet MS")) {
+        return {family, QStringLiteral("DejaVu Sans")};
+    }
+    if (family == QLatin1String("Haettenschweiler")) {
+        return {family, QStringLiteral("Nimbus Sans Narrow"), QStringLiteral("DejaVu Sans")};
+    }
+    return {family};
+}
+
+QLabel* MakeLabel(QWidget* parent, int left, int top, int width, int height, const QFont& font) {
+    auto* label = new QLabel(parent);
+    label->setGeometry(left, top, width, height);
+    label->setFont(font);
+    label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    label->setTextFormat(Qt::PlainText);
+    label->setWordWrap(false);
+    return label;
+}
+
+// The long time format of the locale without its time zone name.
+QString LongTimeFormat(const QLocale& locale) {
+    const QString format = locale.timeFormat(QLocale::LongFormat);
+    QString out;
+    bool quoted = false;
+    for (const QChar c : format) {
+        if (c == QLatin1Char('\'')) {
+            quoted = !quoted;
+        }
+        if (!quoted && c == QLatin1Char('t')) {
+            continue;
+        }
+        out += c;
+    }
+    return out.trimmed();
+}
+
+} // namespace
+
+QFont AboutFont(const QString& family, int characterHeight, bool bold) {
+    QFont font;
+    font.setFamilies(FamiliesFor(family));
+    font.setPixelSize(characterHeight);
+    font.setBold(bold);
+    return font;
+}
+
+QPixmap AboutBanner() {
+    QImage image(411, 77, QImage::Format_RGB32);
+    QPainter p(&image);
+    p.setRenderHint(QPainter::Antialiasing);
+    QLinearGradient sky(0, 0, 411, 0);
+    sky.setColorAt(0.0, QColor(0xC8, 0xDC, 0xF0));
+    sky.setColorAt(1.0, QColor(0xF4, 0xF8, 0xFC));
+    p.fillRect(image.rect(), sky);
+    // A signal that rises above a threshold line and falls back: what the program watches.
+    p.setPen(QPen(QColor(0xE0, 0x70, 0x40), 1, Qt::DashLine));
+    p.drawLine(QPointF(60, 50.5), QPointF(411, 50.5));
+    QPainterPath wave;
+    wave.moveTo(60, 62);
+    for (int x = 60; x <= 411; ++x) {
+        const double envelope = (x > 170 && x < 330) ? 26.0 : 5.0;
+        const double phase = (x - 60) * 0.35;
+        wave.lineTo(x, 62 - envelope * (0.5 + 0.5 * std::sin(phase)));
+    }
+    p.setPen(QPen(QColor(0x30, 0x60, 0xA0, 140), 1.5));
+    p.drawPath(wave);
+    p.setPen(QColor(0x90, 0xA8, 0xC8));
+    p.drawLine(0, 76, 411, 76);
+    p.end();
+    return QPixmap::fromImage(image);
+}
+
+QPixmap AboutLinkPicture() {
+    QImage image(16, 16, QImage::Format_ARGB32);
+    image.fill(Qt::transparent);
+    QPainter p(&image);
+    p.setRenderHint(QPainter::Antialiasing);
+    // A small globe: the link leads to the web.
+    p.setBrush(QColor(0x40, 0x80, 0xD0));
+    p.setPen(QPen(QColor(0x20, 0x40, 0x80), 1));
+    p.drawEllipse(QRectF(1.5, 1.5, 13, 13));
+    p.setPen(QPen(QColor(0xE8, 0xF0, 0xFF), 1));
+    p.setBrush(Qt::NoBrush);
+    p.drawEllipse(QRectF(5, 1.5, 6, 13));
+    p.drawLine(QPointF(1.5, 8), QPointF(14.5, 8));
+    p.end();
+    return QPixmap::fromImage(image);
+}
+
+std::int64_t GetFileSizeOf(const QString& fileName) {
+    const QFileInfo info(fileName);
+    return info.exists() ? info.size() : -1;
+}
+
+QDateTime GetFileDateOf(const QString& fileName) {
+    const QFileInfo info(fileName);
+    if (!info.exists()) {
+        return {};
+    }
+    QDateTime when = info.lastModified().toLocalTime();
+    when.setTime(QTime(when.time().hour(), when.time().minute(), when.time().second()));
+    return when;
+}
+
+QString AboutFileLineText(const QDateTime& date, std::int64_t size, const QLocale& locale) {
+    QString dateText = locale.toString(date.date(), QLocale::ShortFormat);
+    if (date.time() != QTime(0, 0)) {
+        dateText += QLatin1Char(' ') + locale.toString(date.time(), LongTimeFormat(locale));
+    }
+    const std::string sizeText = FileSizeText(size, locale.decimalPoint().toStdString(),
+                                              locale.groupSeparator().toStdString());
+    return QString::fromStdString(AboutFileLine(dateText.toStdString(), sizeText));
+}
+
+QString AboutShortPath(const QString& fileName, const QFont& font, int maxWidth) {
+    const QFontMetrics metrics(font);
+    const TTextWidth width = [&metrics](const std::string& text) {
+        return metrics.horizontalAdvance(QString::fromStdString(text));
+    };
+    return QString::fromStdString(MinimizeName(fileName.toStdString(), maxWidth, width, '/'));
+}
+
+TAbout::TAbout(QWidget* parent) : QDialog(parent) {
+    setWindowTitle(QStringLiteral("A Propos"));
+    setFixedSize(410, 280);
+    setFont(AboutFont(QStringLiteral("MS Sans Serif"), 11));
+
+    // Created in this order so that the labels lie over the banner.
+    Image2 = new QLabel(this);
+    Image2->setPixmap(AboutBanner());
+    Image2->setGeometry(0, 0, 411, 77);
+
+    Image1 = new QLabel(this);
+    Image1->setGeometry(16, 16, 32, 32);
+
+    Label1 = MakeLabel(this, 80, 1, 326, 24, AboutFont(QStringLiteral("Trebuchet MS"), 19, true));
+    Label2 =
+        MakeLabel(this, 80, 17, 326, 59, AboutFont(QStringLiteral("Haettenschweiler"), 48, true));
+    const QFont arial13 = AboutFont(QStringLiteral("Arial"), 13);
+    const QFont arial12 = AboutFont(QStringLiteral("Arial"), 12);
+    Label3 = MakeLabel(this, 80, 88, 326, 16, arial13);
+    Label4 = MakeLabel(this, 80, 104, 326, 16, arial13);
+    Label5 = MakeLabel(this, 80, 120, 326, 15, arial12);
+    Label6 = MakeLabel(this, 80, 136, 326, 15, arial12);
+    Label8 = MakeLabel(this, 80, 152, 326, 15, arial12);
+    Label9 = MakeLabel(this, 80, 168, 326, 15, arial12);
+    Label7 = MakeLabel(this, 80, 190, 326, 15, font());
+    Label10 = MakeLabel(this, 80, 205, 326, 15, font());
+
+    Bevel1 = new QFrame(this);
+    Bevel1->setFrameStyle(QFrame::HLine | QFrame::Sunken);
+    Bevel1->setGeometry(80, 223, 326, 3);
+
+    Image3 = new QLabel(this);
+    Image3->setPixmap(AboutLinkPicture());
+    Image3->setGeometry(80, 230, 16, 16);
+
+    URLLink1 = new TURLLink(this);
+    URLLink1->move(100, 230);
+    const TFont linkFont{arial12, QColor(0, 0, 255)};
+    URLLink1->SetLabelFont(linkFont);
+    TFont focus = linkFont;
+    focus.Font.setUnderline(true);
+    URLLink1->SetFocusFont(focus);
+    URLLink1->setCursor(Qt::PointingHandCursor);
+    URLLink1->SetOnClick([this](QObject* sender) { URLLink1Click(sender); });
+
+    Button1 = new QPushButton(QStringLiteral("Ok"), this);
+    Button1->setGeometry(330, 250, 75, 25);
+    Button1->setDefault(true);
+    connect(Button1, &QPushButton::clicked, this, &TAbout::Button1Click);
+}
+
+TAbout::~TAbout() = default;
+
+void TAbout::URLLink1Click(QObject* /*sender*/) {
+    const QString address =
+        QString::fromStdString(AboutLinkAddress(URLLink1->text().toStdString()));
+    ShellOpen(address, QString());
+}
+
+void TAbout::Button1Click() {
+    close();
+}
+
+} // namespace orlavec
