@@ -66,7 +66,12 @@ TForm2::TForm2(QWidget* parent)
                           Qt::WindowCloseButtonHint) {
     setWindowTitle(QStringLiteral("Property"));
     setWindowIcon(PropertyIcon());
-    QFont font(QStringLiteral("MS Sans Serif"));
+    // Where the designed face is missing, a face of the same widths keeps the texts inside
+    // their designed boxes.
+    QFont font;
+    font.setFamilies({QStringLiteral("MS Sans Serif"), QStringLiteral("Microsoft Sans Serif"),
+                      QStringLiteral("Liberation Sans"), QStringLiteral("Arimo"),
+                      QStringLiteral("Nimbus Sans"), QStringLiteral("Arial")});
     font.setPixelSize(11);
     setFont(font);
     setFixedSize(286, 215);

@@ -149,6 +149,25 @@ private slots:
         QCOMPARE(form.Image2->pixmap().size(), QSize(32, 32));
         QCOMPARE(form.MaskEdit1->EditMask(), QStringLiteral("!90h00m00s000ms;_"));
         QCOMPARE(form.MaskEdit1->maxLength(), 14);
+
+        // The wait picture is drawn where Image2 sits; the picture goes to the test output.
+        form.Edit1->setText(QStringLiteral("/bin/sh"));
+        const QImage shot = form.grab().toImage();
+        QCOMPARE(shot.size() / shot.devicePixelRatio(), QSize(286, 215));
+        const QPoint image2 = form.Image2->mapTo(&form, QPoint(0, 0));
+        int drawn = 0;
+        for (int y = 0; y < 32; ++y) {
+            for (int x = 0; x < 32; ++x) {
+                drawn +=
+                    shot.pixelColor(image2 + QPoint(x, y)) != form.palette().color(QPalette::Window)
+                        ? 1
+                        : 0;
+            }
+        }
+        QVERIFY(drawn > 32 * 32 / 4);
+        const QString dir = qEnvironmentVariable("ORLAVEC_TEST_OUTPUT", QDir::tempPath());
+        QVERIFY(QDir().mkpath(dir));
+        QVERIFY(shot.save(dir + QStringLiteral("/property-dialog.png")));
     }
 
     void TabOrder() {
