@@ -1,0 +1,91 @@
+#pragma once
+
+#include "CaptureBackend.h"
+#include "MeasureLevel.h" // MeasureLevel belongs to this unit; it lives in the core library
+#include "WaveFormat.h"
+
+#include <QObject>
+#include <QStringList>
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <memory>
+
+namespace orlavec {
+
+class TWaveInput;
+class TWaveNotifier;
+
+using TWaveAudioInEvent = std::function<void(TWaveInput* Sender, PWaveHdr pwavehdr)>;
+
+// Records from one capture device into two buffers that take turns and hands each filled
+// buffer to OnWaveAudioIn, on the thread that owns the component.
+class TWaveInput final : public QObject {
+public:
+    // Without a back end, the process-wide one (WaveInBackend()) is used.
+    explicit TWaveInput(QObject* owner = nullptr, TCaptureBackend* backend = nullptr);
+    ~TWaveInput() override;
+
+    std::int32_t Handle() const { return FHandle; }
+    std::int32_t DeviceID() const { return FDeviceID; }
+    void SetDeviceID(std::int32_t value) { FDeviceID = value; }
+    std::int32_t BufferSize() const { return FBufferSize; }
+    void SetBufferSize(std::int32_t value) { FBufferSize = value; }
+    const TWaveAudioInEvent& OnWaveAudioIn() const { return FOnWaveAudioIn; }
+    void SetOnWaveAudioIn(TWaveAudioInEvent value) { FOnWaveAudioIn = std::move(value); }
+    bool Active() const { return FActive; }
+    void SetActive(bool value);
+
+    // For inspection: the open device (0 when Closed) and the two buffer headers.
+    HWAVEIN WaveIn() const { return FWaveIn; }
+    const WAVEHDR& Header(int index) const { return FHeaders.at(static_cast<std::size_t>(index)); }
+    TCaptureBackend& Backend() const { return FBackend; }
+
+    TWaveFormatBlock WaveFormat;
+
+private:
+    friend class TWaveNotifier;
+
+    void WndProc(QEvent* message);
+    void BufferDone(WAVEHDR* header);
+    bool OpenDevice();
+    bool AllocBuffers();
+    void FreeBuffers();
+    void InitHeaders();
+    bool AddNextBuffer();
+    void CloseDevice();
+
+    std::int32_t FHandle = 0;
+    std::int32_t FDeviceID = 0;
+    std::int32_t FBufferSize = 0;
+    HWAVEIN FWaveIn = 0;
+    std::array<WAVEHDR, 2> FHeaders{};
+    std::int32_t FNextHeader = 0;
+    bool FActive = false;
+    TWaveAudioInEvent FOnWaveAudioIn;
+    std::array<std::unique_ptr<std::uint8_t[]>, 2> FBuffers;
+
+    TCaptureBackend& FBackend;
+    std::unique_ptr<TWaveNotifier> FNotifier; // stands in for the hidden window
+    bool FClosing = false;
+};
+
+// Clears the list, then adds "[Wave mapper]" and the name of each capture device in device
+// order: list position k stands for device number k - 1.
+void FillDeviceList(QStringList& list);
+void FillDeviceList(QStringList& list, TCaptureBackend& backend);
+
+// Reports a failure of the component. The default shows a modal box captioned "Error" with
+// an OK button; without a QApplication (headless) it writes the text to stderr.
+void ShowWaveError(const QString& text);
+
+using TWaveErrorHook = std::function<void(const QString& text)>;
+// Replaces what ShowWaveError does (an empty hook restores the default) and returns the
+// hook that was in place.
+TWaveErrorHook SetWaveErrorHook(TWaveErrorHook hook);
+// The two ready-made behaviours.
+void ShowWaveErrorBox(const QString& text);
+void PrintWaveError(const QString& text);
+
+} // namespace orlavec

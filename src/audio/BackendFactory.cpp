@@ -1,0 +1,55 @@
+#include "BackendFactory.h"
+
+#include "alsa/AlsaBackend.h"
+#include "pulse/PulseBackend.h"
+#include "wavfile/WavFileBackend.h"
+
+#include <cstdlib>
+#include <string>
+
+namespace orlavec {
+
+namespace {
+
+std::unique_ptr<TCaptureBackend>& Current() {
+    static std::unique_ptr<TCaptureBackend> backend;
+    return backend;
+}
+
+std::string Env(const char* name) {
+    const char* value = std::getenv(name);
+    return value != nullptr ? value : "";
+}
+
+} // namespace
+
+std::unique_ptr<TCaptureBackend> CreateCaptureBackend() {
+    const std::string wav = Env("ORLAVEC_WAV_INPUT");
+    if (!wav.empty()) {
+        TWavFileOptions options;
+        options.Pacing = Env("ORLAVEC_WAV_PACING") == "fast" ? TWavPacing::AsFastAsConsumed
+                                                             : TWavPacing::RealTime;
+        options.Loop = Env("ORLAVEC_WAV_LOOP") == "1";
+        return std::make_unique<TWavFileBackend>(wav, options);
+    }
+    auto pulse = std::make_unique<TPulseBackend>();
+    if (pulse->Connect()) {
+        return pulse;
+    }
+    pulse.reset();
+    return std::make_unique<TAlsaBackend>();
+}
+
+TCaptureBackend& WaveInBackend() {
+    auto& backend = Current();
+    if (!backend) {
+        backend = CreateCaptureBackend();
+    }
+    return *backend;
+}
+
+void SetWaveInBackend(std::unique_ptr<TCaptureBackend> backend) {
+    Current() = std::move(backend);
+}
+
+} // namespace orlavec

@@ -1,0 +1,364 @@
+#include "AlsaBackend.h"
+
+#include <alsa/asoundlib.h>
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <condition_variable>
+#include <cstring>
+#include <deque>
+#include <mutex>
+#include <thread>
+
+namespace orlavec {
+
+namespace {
+
+struct TPcmDeleter {
+    void operator()(snd_pcm_t* pcm) const { snd_pcm_close(pcm); }
+};
+using TPcmPtr = std::unique_ptr<snd_pcm_t, TPcmDeleter>;
+
+// ALSA reports its configuration errors on stderr; the back end reports its own.
+void QuietAlsa(const char*, int, const char*, int, const char*, ...) {}
+
+std::string HintValue(void* hint, const char* id) {
+    char* value = snd_device_name_get_hint(hint, id);
+    std::string text = value != nullptr ? value : "";
+    std::free(value);
+    return text;
+}
+
+} // namespace
+
+class TAlsaBackend::TStream {
+public:
+    TStream(HWAVEIN handle, QObject* target, TPcmPtr pcm, std::uint32_t frameBytes)
+        : FHandle(handle), FTarget(target), FPcm(std::move(pcm)), FFrameBytes(frameBytes),
+          FWake(eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC)) {
+        FThread = std::thread([this] { Run(); });
+    }
+
+    ~TStream() {
+        {
+            std::lock_guard lock(FMutex);
+            FQuit = true;
+            FQueue.clear();
+        }
+        FChanged.notify_all();
+        Wake();
+        FThread.join();
+        if (FWake >= 0) {
+            close(FWake);
+        }
+    }
+    TStream(const TStream&) = delete;
+    TStream& operator=(const TStream&) = delete;
+
+    MMRESULT Add(WAVEHDR* header) {
+        std::lock_guard lock(FMutex);
+        if ((header->dwFlags & WHDR_PREPARED) == 0) {
+            return WAVERR_UNPREPARED;
+        }
+        header->dwFlags = (header->dwFlags & ~WHDR_DONE) | WHDR_INQUEUE;
+        header->dwBytesRecorded = 0;
+        if (FEnded != MMSYSERR_NOERROR) {
+            Complete(header, 0, FEnded);
+            return MMSYSERR_NOERROR;
+        }
+        FQueue.push_back(header);
+        FChanged.notify_all();
+        return MMSYSERR_NOERROR;
+    }
+
+    MMRESULT Start() {
+        std::lock_guard lock(FMutex);
+        if (FEnded != MMSYSERR_NOERROR) {
+            return MMSYSERR_NOERROR;
+        }
+        const int err = snd_pcm_start(FPcm.get());
+        if (err < 0 && err != -EBADFD) { // already running is fine
+            return MMSYSERR_ERROR;
+        }
+        FRunning = true;
+        FChanged.notify_all();
+        Wake();
+        return MMSYSERR_NOERROR;
+    }
+
+    MMRESULT Reset() {
+        std::lock_guard lock(FMutex);
+        FRunning = false;
+        if (FEnded == MMSYSERR_NOERROR) {
+            snd_pcm_drop(FPcm.get());
+            snd_pcm_prepare(FPcm.get());
+        }
+        std::size_t filled = FFilled;
+        for (WAVEHDR* header : FQueue) {
+            Complete(header, filled, MMSYSERR_NOERROR);
+            filled = 0;
+        }
+        FQueue.clear();
+        FFilled = 0;
+        Wake();
+        return MMSYSERR_NOERROR;
+    }
+
+    MMRESULT Unprepare(WAVEHDR* header) {
+        std::lock_guard lock(FMutex);
+        MMRESULT result = MMSYSERR_NOERROR;
+        const auto it = std::find(FQueue.begin(), FQueue.end(), header);
+        if (it != FQueue.end()) {
+            if (it == FQueue.begin()) {
+                FFilled = 0;
+            }
+            FQueue.erase(it);
+            header->dwFlags &= ~WHDR_INQUEUE;
+            result = WAVERR_STILLPLAYING;
+        }
+        header->dwFlags &= ~WHDR_PREPARED;
+        return result;
+    }
+
+private:
+    void Wake() {
+        const std::uint64_t one = 1;
+        [[maybe_unused]] const auto n = write(FWake, &one, sizeof one);
+    }
+
+    void Complete(WAVEHDR* header, std::size_t bytes, MMRESULT status) {
+        header->dwBytesRecorded = static_cast<std::uint32_t>(bytes);
+        header->dwFlags = (header->dwFlags & ~WHDR_INQUEUE) | WHDR_DONE;
+        PostWaveInData(FTarget, FHandle, header, status);
+    }
+
+    void End(MMRESULT status) {
+        FEnded = status;
+        FRunning = false;
+        if (FQueue.empty()) {
+            PostWaveInData(FTarget, FHandle, nullptr, status);
+        }
+        std::size_t filled = FFilled;
+        for (WAVEHDR* header : FQueue) {
+            Complete(header, filled, status);
+            filled = 0;
+        }
+        FQueue.clear();
+        FFilled = 0;
+    }
+
+    // Reads what the device has into the oldest queued buffer. Called with the lock held;
+    // the device is non-blocking, so this never waits.
+    void ReadAvailable() {
+        while (FRunning && !FQueue.empty()) {
+            WAVEHDR* header = FQueue.front();
+            const std::size_t room = (header->dwBufferLength - FFilled) / FFrameBytes;
+            if (room == 0) { // a length that is not whole frames: hand over what fits
+                FQueue.pop_front();
+                Complete(header, FFilled, MMSYSERR_NOERROR);
+                FFilled = 0;
+                continue;
+            }
+            const snd_pcm_sframes_t got = snd_pcm_readi(FPcm.get(), header->lpData + FFilled, room);
+            if (got == -EAGAIN) {
+                return;
+            }
+            if (got == -EPIPE || got == -ESTRPIPE) { // overrun or suspend: go on after a gap
+                if (snd_pcm_recover(FPcm.get(), static_cast<int>(got), 1) < 0) {
+                    End(MMSYSERR_NODRIVER);
+                    return;
+                }
+                snd_pcm_start(FPcm.get());
+                continue;
+            }
+            if (got < 0) { // unplugged, or any other lasting failure
+                End(MMSYSERR_NODRIVER);
+                return;
+            }
+            FFilled += static_cast<std::size_t>(got) * FFrameBytes;
+            if (FFilled + FFrameBytes > header->dwBufferLength) {
+                FQueue.pop_front();
+                Complete(header, FFilled, MMSYSERR_NOERROR);
+                FFilled = 0;
+            }
+        }
+    }
+
+    void Run() {
+        const int count = snd_pcm_poll_descriptors_count(FPcm.get());
+        std::vector<pollfd> fds(static_cast<std::size_t>(std::max(count, 0)) + 1);
+        for (;;) {
+            {
+                std::unique_lock lock(FMutex);
+                FChanged.wait(lock, [this] { return FQuit || (FRunning && !FQueue.empty()); });
+                if (FQuit) {
+                    return;
+                }
+                ReadAvailable();
+                if (!FRunning || FQueue.empty()) {
+                    continue;
+                }
+            }
+            fds[0] = {FWake, POLLIN, 0};
+            const int n =
+                snd_pcm_poll_descriptors(FPcm.get(), fds.data() + 1, static_cast<unsigned>(count));
+            poll(fds.data(), static_cast<nfds_t>(n + 1), 1000);
+            if ((fds[0].revents & POLLIN) != 0) {
+                std::uint64_t value = 0;
+                [[maybe_unused]] const auto r = read(FWake, &value, sizeof value);
+            }
+            unsigned short revents = 0;
+            snd_pcm_poll_descriptors_revents(FPcm.get(), fds.data() + 1, static_cast<unsigned>(n),
+                                             &revents);
+            if ((revents & (POLLERR | POLLHUP | POLLNVAL)) != 0) {
+                std::lock_guard lock(FMutex);
+                if (FRunning && !FQuit) {
+                    // Let the read name the failure: an overrun recovers, a lost device ends.
+                    ReadAvailable();
+                }
+            }
+        }
+    }
+
+    const HWAVEIN FHandle;
+    QObject* const FTarget;
+    TPcmPtr FPcm;
+    const std::uint32_t FFrameBytes;
+    const int FWake;
+    std::mutex FMutex;
+    std::condition_variable FChanged;
+    std::deque<WAVEHDR*> FQueue;
+    std::size_t FFilled = 0;
+    bool FRunning = false;
+    bool FQuit = false;
+    MMRESULT FEnded = MMSYSERR_NOERROR;
+    std::thread FThread; // last: it starts once everything else is set up
+};
+
+TAlsaBackend::TAlsaBackend() {
+    snd_lib_error_set_handler(&QuietAlsa);
+}
+
+TAlsaBackend::~TAlsaBackend() = default;
+
+unsigned TAlsaBackend::GetNumDevs() {
+    FDevices.clear();
+    FListed = true;
+    void** hints = nullptr;
+    if (snd_device_name_hint(-1, "pcm", &hints) < 0) {
+        return 0;
+    }
+    for (void** hint = hints; *hint != nullptr; ++hint) {
+        const std::string name = HintValue(*hint, "NAME");
+        const std::string io = HintValue(*hint, "IOID");
+        if (name.empty() || io == "Output") {
+            continue;
+        }
+        snd_pcm_t* pcm = nullptr;
+        if (snd_pcm_open(&pcm, name.c_str(), SND_PCM_STREAM_CAPTURE, SND_PCM_NONBLOCK) == 0) {
+            snd_pcm_close(pcm);
+            FDevices.push_back(name);
+        }
+    }
+    snd_device_name_free_hint(hints);
+    return static_cast<unsigned>(FDevices.size());
+}
+
+MMRESULT TAlsaBackend::GetDevCaps(int deviceId, WAVEINCAPSA* caps) {
+    if (!FListed) {
+        GetNumDevs();
+    }
+    if (deviceId < 0 || static_cast<std::size_t>(deviceId) >= FDevices.size()) {
+        return MMSYSERR_BADDEVICEID;
+    }
+    std::memset(caps, 0, sizeof *caps);
+    SetCapsName(*caps, FDevices[static_cast<std::size_t>(deviceId)]);
+    return MMSYSERR_NOERROR;
+}
+
+MMRESULT TAlsaBackend::Open(HWAVEIN* handle, int deviceId, const TWaveFormatBlock* format,
+                            QObject* target) {
+    const WAVEFORMATEX& f = format->Format;
+    const snd_pcm_format_t sampleFormat = f.wBitsPerSample == 8    ? SND_PCM_FORMAT_U8
+                                          : f.wBitsPerSample == 16 ? SND_PCM_FORMAT_S16_LE
+                                                                   : SND_PCM_FORMAT_UNKNOWN;
+    if (f.wFormatTag != WAVE_FORMAT_PCM || sampleFormat == SND_PCM_FORMAT_UNKNOWN ||
+        f.nChannels == 0 || f.nSamplesPerSec == 0 ||
+        f.nBlockAlign != f.nChannels * f.wBitsPerSample / 8) {
+        return WAVERR_BADFORMAT;
+    }
+    std::string name = "default";
+    if (deviceId != WAVE_MAPPER) {
+        if (!FListed) {
+            GetNumDevs();
+        }
+        if (deviceId < 0 || static_cast<std::size_t>(deviceId) >= FDevices.size()) {
+            return MMSYSERR_BADDEVICEID;
+        }
+        name = FDevices[static_cast<std::size_t>(deviceId)];
+    }
+    snd_pcm_t* raw = nullptr;
+    // Non-blocking: a busy device fails at once instead of holding the GUI thread.
+    if (snd_pcm_open(&raw, name.c_str(), SND_PCM_STREAM_CAPTURE, SND_PCM_NONBLOCK) < 0) {
+        return MMSYSERR_ALLOCATED;
+    }
+    TPcmPtr pcm(raw);
+    snd_pcm_hw_params_t* hw = nullptr;
+    snd_pcm_hw_params_alloca(&hw);
+    unsigned rate = f.nSamplesPerSec;
+    snd_pcm_uframes_t period = std::max<snd_pcm_uframes_t>(rate / 10, 1);
+    snd_pcm_uframes_t buffer = period * 4;
+    if (snd_pcm_hw_params_any(pcm.get(), hw) < 0 ||
+        snd_pcm_hw_params_set_access(pcm.get(), hw, SND_PCM_ACCESS_RW_INTERLEAVED) < 0 ||
+        snd_pcm_hw_params_set_format(pcm.get(), hw, sampleFormat) < 0 ||
+        snd_pcm_hw_params_set_channels(pcm.get(), hw, f.nChannels) < 0 ||
+        snd_pcm_hw_params_set_rate(pcm.get(), hw, rate, 0) < 0 ||
+        snd_pcm_hw_params_set_period_size_near(pcm.get(), hw, &period, nullptr) < 0 ||
+        snd_pcm_hw_params_set_buffer_size_near(pcm.get(), hw, &buffer) < 0 ||
+        snd_pcm_hw_params(pcm.get(), hw) < 0 || snd_pcm_prepare(pcm.get()) < 0) {
+        return WAVERR_BADFORMAT;
+    }
+    const HWAVEIN h = NewWaveInHandle();
+    FStreams.emplace(h, std::make_unique<TStream>(h, target, std::move(pcm), f.nBlockAlign));
+    *handle = h;
+    return MMSYSERR_NOERROR;
+}
+
+MMRESULT TAlsaBackend::Prepare(HWAVEIN handle, WAVEHDR* header) {
+    if (FStreams.count(handle) == 0) {
+        return MMSYSERR_INVALHANDLE;
+    }
+    if (header->lpData == nullptr || header->dwBufferLength == 0) {
+        return MMSYSERR_INVALPARAM;
+    }
+    header->dwFlags |= WHDR_PREPARED;
+    return MMSYSERR_NOERROR;
+}
+
+MMRESULT TAlsaBackend::AddBuffer(HWAVEIN handle, WAVEHDR* header) {
+    const auto it = FStreams.find(handle);
+    return it == FStreams.end() ? MMSYSERR_INVALHANDLE : it->second->Add(header);
+}
+
+MMRESULT TAlsaBackend::Start(HWAVEIN handle) {
+    const auto it = FStreams.find(handle);
+    return it == FStreams.end() ? MMSYSERR_INVALHANDLE : it->second->Start();
+}
+
+MMRESULT TAlsaBackend::Reset(HWAVEIN handle) {
+    const auto it = FStreams.find(handle);
+    return it == FStreams.end() ? MMSYSERR_INVALHANDLE : it->second->Reset();
+}
+
+MMRESULT TAlsaBackend::Unprepare(HWAVEIN handle, WAVEHDR* header) {
+    const auto it = FStreams.find(handle);
+    return it == FStreams.end() ? MMSYSERR_INVALHANDLE : it->second->Unprepare(header);
+}
+
+MMRESULT TAlsaBackend::Close(HWAVEIN handle) {
+    return FStreams.erase(handle) == 1 ? MMSYSERR_NOERROR : MMSYSERR_INVALHANDLE;
+}
+
+} // namespace orlavec

@@ -1,0 +1,174 @@
+#include "RecordingReader.h"
+
+#include <sndfile.h>
+#include <soxr.h>
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+namespace orlavec {
+
+namespace {
+
+struct TSndFileCloser {
+    void operator()(SNDFILE* f) const { sf_close(f); }
+};
+struct TSoxrDeleter {
+    void operator()(soxr_t s) const { soxr_delete(s); }
+};
+
+constexpr std::size_t kBlockFrames = 16384;
+
+// What a capture device does with a sample: float to 16 bits, then the top byte, offset
+// to unsigned.
+std::uint8_t Quantise(float v) {
+    v = std::clamp(v, -1.0f, 1.0f);
+    const auto s16 = static_cast<std::int32_t>(std::lrintf(v * 32767.0f));
+    return static_cast<std::uint8_t>((s16 >> 8) + 128);
+}
+
+} // namespace
+
+struct TRecordingReader::TState {
+    std::unique_ptr<SNDFILE, TSndFileCloser> File;
+    SF_INFO Info{};
+    bool Raw = false;
+    std::unique_ptr<std::remove_pointer_t<soxr_t>, TSoxrDeleter> Resampler;
+    std::vector<float> Interleaved;
+    std::vector<float> Mono;
+    std::vector<float> Resampled;
+    std::size_t ResampledPos = 0;
+    std::size_t ResampledLen = 0;
+    bool FileEnded = false;
+    bool Flushed = false;
+};
+
+TRecordingReader::TRecordingReader() = default;
+TRecordingReader::~TRecordingReader() = default;
+
+bool TRecordingReader::Open(const std::string& path) {
+    FState = std::make_unique<TState>();
+    FError.clear();
+    TState& s = *FState;
+    s.File.reset(sf_open(path.c_str(), SFM_READ, &s.Info));
+    if (!s.File) {
+        FError = "Cannot read '" + path + "': " + sf_strerror(nullptr);
+        FState.reset();
+        return false;
+    }
+    if (s.Info.channels < 1 || s.Info.samplerate < 1) {
+        FError = "Cannot read '" + path + "': no audio in it";
+        FState.reset();
+        return false;
+    }
+    const int major = s.Info.format & SF_FORMAT_TYPEMASK;
+    const int subtype = s.Info.format & SF_FORMAT_SUBMASK;
+    s.Raw = (major == SF_FORMAT_WAV || major == SF_FORMAT_WAVEX) && subtype == SF_FORMAT_PCM_U8 &&
+            s.Info.channels == 1 && s.Info.samplerate == kRate;
+    if (!s.Raw && s.Info.samplerate != kRate) {
+        soxr_error_t error = nullptr;
+        const soxr_io_spec_t io = soxr_io_spec(SOXR_FLOAT32_I, SOXR_FLOAT32_I);
+        const soxr_quality_spec_t quality = soxr_quality_spec(SOXR_HQ, 0);
+        s.Resampler.reset(soxr_create(s.Info.samplerate, kRate, 1, &error, &io, &quality, nullptr));
+        if (error != nullptr) {
+            FError = "Cannot resample '" + path + "': " + error;
+            FState.reset();
+            return false;
+        }
+    }
+    return true;
+}
+
+bool TRecordingReader::PassThrough() const {
+    return FState && FState->Raw;
+}
+
+std::int64_t TRecordingReader::Frames() const {
+    if (!FState) {
+        return 0;
+    }
+    const SF_INFO& info = FState->Info;
+    return static_cast<std::int64_t>(
+        std::llround(static_cast<double>(info.frames) * kRate / info.samplerate));
+}
+
+bool TRecordingReader::Read(std::uint8_t* out, std::size_t count, std::size_t& got) {
+    got = 0;
+    if (!FState) {
+        return false;
+    }
+    TState& s = *FState;
+    if (s.Raw) {
+        while (got < count) {
+            const sf_count_t n =
+                sf_read_raw(s.File.get(), out + got, static_cast<sf_count_t>(count - got));
+            if (n <= 0) {
+                break;
+            }
+            got += static_cast<std::size_t>(n);
+        }
+    } else {
+        const auto channels = static_cast<std::size_t>(s.Info.channels);
+        while (got < count) {
+            if (s.ResampledPos < s.ResampledLen) {
+                const std::size_t n = std::min(count - got, s.ResampledLen - s.ResampledPos);
+                for (std::size_t i = 0; i < n; ++i) {
+                    out[got + i] = Quantise(s.Resampled[s.ResampledPos + i]);
+                }
+                got += n;
+                s.ResampledPos += n;
+                continue;
+            }
+            if (s.FileEnded && (!s.Resampler || s.Flushed)) {
+                break;
+            }
+            std::size_t frames = 0;
+            if (!s.FileEnded) {
+                s.Interleaved.resize(kBlockFrames * channels);
+                const sf_count_t n = sf_readf_float(s.File.get(), s.Interleaved.data(),
+                                                    static_cast<sf_count_t>(kBlockFrames));
+                frames = n > 0 ? static_cast<std::size_t>(n) : 0;
+                s.FileEnded = frames == 0;
+                s.Mono.resize(frames);
+                for (std::size_t f = 0; f < frames; ++f) {
+                    float sum = 0;
+                    for (std::size_t c = 0; c < channels; ++c) {
+                        sum += s.Interleaved[f * channels + c];
+                    }
+                    s.Mono[f] = sum / static_cast<float>(channels);
+                }
+            }
+            if (!s.Resampler) {
+                s.Resampled.swap(s.Mono);
+                s.ResampledLen = frames;
+                s.ResampledPos = 0;
+                continue;
+            }
+            // At the end, a null input flushes what the resampler still holds.
+            const std::size_t room =
+                static_cast<std::size_t>(static_cast<double>(std::max<std::size_t>(frames, 1)) *
+                                         kRate / s.Info.samplerate) +
+                1024;
+            s.Resampled.resize(room);
+            std::size_t done = 0;
+            soxr_error_t error =
+                soxr_process(s.Resampler.get(), s.FileEnded ? nullptr : s.Mono.data(), frames,
+                             nullptr, s.Resampled.data(), room, &done);
+            if (error != nullptr) {
+                FError = std::string("Resampling failed: ") + error;
+                return false;
+            }
+            s.Flushed = s.FileEnded && done == 0;
+            s.ResampledLen = done;
+            s.ResampledPos = 0;
+        }
+    }
+    if (sf_error(s.File.get()) != SF_ERR_NO_ERROR) {
+        FError = std::string("Reading failed: ") + sf_strerror(s.File.get());
+        return false;
+    }
+    return true;
+}
+
+} // namespace orlavec

@@ -1,0 +1,42 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+namespace orlavec {
+
+// Reads a recording in any format that libsndfile reads and hands it out in the capture
+// format, 8-bit unsigned mono at 44,100 Hz, converted the way a capture device converts:
+// channels mixed down, resampled with libsoxr, then quantised through 16 bits. A recording
+// already in that format comes out byte for byte as it is stored.
+class TRecordingReader final {
+public:
+    static constexpr int kRate = 44100;
+
+    TRecordingReader();
+    ~TRecordingReader();
+    TRecordingReader(const TRecordingReader&) = delete;
+    TRecordingReader& operator=(const TRecordingReader&) = delete;
+
+    // False with ErrorText() set when the file cannot be read as audio.
+    bool Open(const std::string& path);
+    const std::string& ErrorText() const { return FError; }
+
+    // Fills up to `count` bytes; fewer only at the end of the recording (0 once it is over).
+    // False on a read error in the middle of the file, with ErrorText() set.
+    bool Read(std::uint8_t* out, std::size_t count, std::size_t& got);
+
+    bool PassThrough() const;
+    // The length of the recording in frames of the capture format, as far as it is known
+    // before reading (resampled lengths are rounded).
+    std::int64_t Frames() const;
+
+private:
+    struct TState;
+    std::unique_ptr<TState> FState;
+    std::string FError;
+};
+
+} // namespace orlavec

@@ -1,0 +1,352 @@
+#include "WavFileBackend.h"
+
+#include <sndfile.h>
+
+#include <algorithm>
+#include <chrono>
+#include <condition_variable>
+#include <cstring>
+#include <deque>
+#include <filesystem>
+#include <fstream>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+namespace orlavec {
+
+namespace {
+
+struct TSndFileDeleter {
+    void operator()(SNDFILE* f) const { sf_close(f); }
+};
+using TSndFilePtr = std::unique_ptr<SNDFILE, TSndFileDeleter>;
+
+std::uint32_t Le32(const unsigned char* p) {
+    return p[0] | (p[1] << 8) | (p[2] << 16) | (static_cast<std::uint32_t>(p[3]) << 24);
+}
+
+// True when the RIFF file declares more sample data than it holds. libsndfile quietly plays
+// what is there; a recording cut short is a fault worth telling.
+bool RiffDataTruncated(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    unsigned char head[12];
+    if (!in.read(reinterpret_cast<char*>(head), sizeof head) || std::memcmp(head, "RIFF", 4) != 0) {
+        return false; // RF64 and others: left to libsndfile
+    }
+    const auto size = static_cast<std::uint64_t>(std::filesystem::file_size(path));
+    std::uint64_t offset = 12;
+    unsigned char chunk[8];
+    while (offset + 8 <= size && in.seekg(static_cast<std::streamoff>(offset)) &&
+           in.read(reinterpret_cast<char*>(chunk), sizeof chunk)) {
+        const std::uint32_t length = Le32(chunk + 4);
+        if (std::memcmp(chunk, "data", 4) == 0) {
+            // 0 and 0xFFFFFFFF are what streaming writers leave when they cannot seek back.
+            return length != 0 && length != 0xFFFFFFFFu && offset + 8 + length > size;
+        }
+        offset += 8 + length + (length & 1);
+    }
+    return false;
+}
+
+} // namespace
+
+class TWavFileBackend::TStream {
+public:
+    TStream(HWAVEIN handle, QObject* target, TSndFilePtr file, const SF_INFO& info,
+            const WAVEFORMATEX& format, TWavFileOptions options)
+        : FHandle(handle), FTarget(target), FFile(std::move(file)), FInfo(info), FFormat(format),
+          FOptions(options) {
+        FThread = std::thread([this] { Run(); });
+    }
+
+    ~TStream() {
+        {
+            std::lock_guard lock(FMutex);
+            FQuit = true;
+            FQueue.clear();
+        }
+        FChanged.notify_all();
+        FThread.join();
+    }
+    TStream(const TStream&) = delete;
+    TStream& operator=(const TStream&) = delete;
+
+    MMRESULT Add(WAVEHDR* header) {
+        std::lock_guard lock(FMutex);
+        if ((header->dwFlags & WHDR_PREPARED) == 0) {
+            return WAVERR_UNPREPARED;
+        }
+        header->dwFlags = (header->dwFlags & ~WHDR_DONE) | WHDR_INQUEUE;
+        header->dwBytesRecorded = 0;
+        if (FEnded != MMSYSERR_NOERROR) {
+            Complete(header, 0, FEnded);
+            return MMSYSERR_NOERROR;
+        }
+        FQueue.push_back(header);
+        FChanged.notify_all();
+        return MMSYSERR_NOERROR;
+    }
+
+    MMRESULT Start() {
+        std::lock_guard lock(FMutex);
+        FRunning = true;
+        FStartTime = std::chrono::steady_clock::now();
+        FFramesDelivered = 0;
+        FChanged.notify_all();
+        return MMSYSERR_NOERROR;
+    }
+
+    MMRESULT Reset() {
+        std::lock_guard lock(FMutex);
+        FRunning = false;
+        for (WAVEHDR* header : FQueue) {
+            Complete(header, 0, MMSYSERR_NOERROR);
+        }
+        FQueue.clear();
+        FChanged.notify_all();
+        return MMSYSERR_NOERROR;
+    }
+
+    MMRESULT Unprepare(WAVEHDR* header) {
+        std::lock_guard lock(FMutex);
+        MMRESULT result = MMSYSERR_NOERROR;
+        const auto it = std::find(FQueue.begin(), FQueue.end(), header);
+        if (it != FQueue.end()) {
+            FQueue.erase(it);
+            header->dwFlags &= ~WHDR_INQUEUE;
+            result = WAVERR_STILLPLAYING;
+        }
+        header->dwFlags &= ~WHDR_PREPARED;
+        return result;
+    }
+
+private:
+    void Complete(WAVEHDR* header, std::size_t bytes, MMRESULT status) {
+        header->dwBytesRecorded = static_cast<std::uint32_t>(bytes);
+        header->dwFlags = (header->dwFlags & ~WHDR_INQUEUE) | WHDR_DONE;
+        PostWaveInData(FTarget, FHandle, header, status);
+    }
+
+    void End(MMRESULT status) {
+        FEnded = status;
+        FRunning = false;
+        if (FQueue.empty()) {
+            PostWaveInData(FTarget, FHandle, nullptr, status);
+        }
+        for (WAVEHDR* header : FQueue) {
+            Complete(header, 0, status);
+        }
+        FQueue.clear();
+    }
+
+    // Reads up to `frames` frames of the file in the requested format into out; returns the
+    // frames read, fewer only at the end of the recording (or on a read error).
+    std::size_t ReadFrames(std::uint8_t* out, std::size_t frames, bool& failed) {
+        const auto fileChannels = static_cast<std::size_t>(FInfo.channels);
+        const std::size_t outChannels = FFormat.nChannels;
+        FScratch.resize(frames * fileChannels);
+        std::size_t done = 0;
+        while (done < frames) {
+            const sf_count_t got =
+                sf_readf_short(FFile.get(), FScratch.data() + done * fileChannels,
+                               static_cast<sf_count_t>(frames - done));
+            if (got > 0) {
+                done += static_cast<std::size_t>(got);
+                continue;
+            }
+            if (sf_error(FFile.get()) != SF_ERR_NO_ERROR) {
+                failed = true;
+                break;
+            }
+            if (!FOptions.Loop || FInfo.frames == 0 || sf_seek(FFile.get(), 0, SEEK_SET) < 0) {
+                break;
+            }
+        }
+        for (std::size_t i = 0; i < done; ++i) {
+            const short* frame = FScratch.data() + i * fileChannels;
+            for (std::size_t c = 0; c < outChannels; ++c) {
+                int value = 0;
+                if (outChannels == fileChannels) {
+                    value = frame[c];
+                } else { // mono from several channels: their mean
+                    int sum = 0;
+                    for (std::size_t k = 0; k < fileChannels; ++k) {
+                        sum += frame[k];
+                    }
+                    value = sum / static_cast<int>(fileChannels);
+                }
+                if (FFormat.wBitsPerSample == 8) {
+                    *out++ = static_cast<std::uint8_t>((value >> 8) + 128);
+                } else {
+                    const auto u = static_cast<std::uint16_t>(value);
+                    *out++ = static_cast<std::uint8_t>(u & 0xFF);
+                    *out++ = static_cast<std::uint8_t>(u >> 8);
+                }
+            }
+        }
+        return done;
+    }
+
+    void Run() {
+        std::unique_lock lock(FMutex);
+        for (;;) {
+            FChanged.wait(lock, [this] { return FQuit || (FRunning && !FQueue.empty()); });
+            if (FQuit) {
+                return;
+            }
+            WAVEHDR* header = FQueue.front();
+            const std::size_t frames = header->dwBufferLength / FFormat.nBlockAlign;
+            if (FOptions.Pacing == TWavPacing::RealTime) {
+                const auto due =
+                    FStartTime + std::chrono::microseconds((FFramesDelivered + frames) *
+                                                           1000000ull / FFormat.nSamplesPerSec);
+                // Whatever wakes this wait, the state is looked at afresh.
+                FChanged.wait_until(lock, due);
+                if (std::chrono::steady_clock::now() < due || FQuit || !FRunning ||
+                    FQueue.empty() || FQueue.front() != header) {
+                    continue;
+                }
+            }
+            bool failed = false;
+            const std::size_t got = ReadFrames(header->lpData, frames, failed);
+            const std::size_t bytes = got * FFormat.nBlockAlign;
+            if (got > 0) {
+                // Silence after the end, so that the whole buffer holds defined samples.
+                std::memset(header->lpData + bytes, FFormat.wBitsPerSample == 8 ? 0x80 : 0,
+                            header->dwBufferLength - bytes);
+                FQueue.pop_front();
+                FFramesDelivered += got;
+                Complete(header, bytes, MMSYSERR_NOERROR);
+            }
+            if (failed) {
+                End(MMSYSERR_NODRIVER);
+            } else if (got < frames) {
+                End(WAVERR_ENDOFINPUT);
+            }
+        }
+    }
+
+    const HWAVEIN FHandle;
+    QObject* const FTarget;
+    TSndFilePtr FFile;
+    const SF_INFO FInfo;
+    const WAVEFORMATEX FFormat;
+    const TWavFileOptions FOptions;
+    std::vector<short> FScratch;
+    std::mutex FMutex;
+    std::condition_variable FChanged;
+    std::deque<WAVEHDR*> FQueue;
+    bool FRunning = false;
+    bool FQuit = false;
+    MMRESULT FEnded = MMSYSERR_NOERROR;
+    std::chrono::steady_clock::time_point FStartTime;
+    std::uint64_t FFramesDelivered = 0;
+    std::thread FThread; // last: it starts once everything else is set up
+};
+
+TWavFileBackend::TWavFileBackend(std::string path, TWavFileOptions options)
+    : FPath(std::move(path)), FOptions(options) {}
+
+TWavFileBackend::~TWavFileBackend() = default;
+
+unsigned TWavFileBackend::GetNumDevs() {
+    return 1;
+}
+
+MMRESULT TWavFileBackend::GetDevCaps(int deviceId, WAVEINCAPSA* caps) {
+    if (deviceId != 0) {
+        return MMSYSERR_BADDEVICEID;
+    }
+    std::memset(caps, 0, sizeof *caps);
+    SetCapsName(*caps, std::filesystem::path(FPath).filename().string());
+    return MMSYSERR_NOERROR;
+}
+
+MMRESULT TWavFileBackend::Open(HWAVEIN* handle, int deviceId, const TWaveFormatBlock* format,
+                               QObject* target) {
+    FOpenError.clear();
+    if (deviceId != WAVE_MAPPER && deviceId != 0) {
+        return MMSYSERR_BADDEVICEID;
+    }
+    const std::string prefix = "Could not open the recording " + FPath + ": ";
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(FPath, ec)) {
+        FOpenError = prefix + "the file does not exist.";
+        return MMSYSERR_NODRIVER;
+    }
+    SF_INFO info{};
+    TSndFilePtr file(sf_open(FPath.c_str(), SFM_READ, &info));
+    if (!file) {
+        FOpenError = prefix + "it is not a readable WAV file (" + sf_strerror(nullptr) + ").";
+        return MMSYSERR_NODRIVER;
+    }
+    const int major = info.format & SF_FORMAT_TYPEMASK;
+    const int minor = info.format & SF_FORMAT_SUBMASK;
+    if (major != SF_FORMAT_WAV && major != SF_FORMAT_WAVEX && major != SF_FORMAT_RF64) {
+        FOpenError = prefix + "it is not a WAV file.";
+        return MMSYSERR_NODRIVER;
+    }
+    if (minor != SF_FORMAT_PCM_U8 && minor != SF_FORMAT_PCM_S8 && minor != SF_FORMAT_PCM_16 &&
+        minor != SF_FORMAT_PCM_24 && minor != SF_FORMAT_PCM_32) {
+        FOpenError = prefix + "its samples are not PCM.";
+        return WAVERR_BADFORMAT;
+    }
+    if (RiffDataTruncated(FPath)) {
+        FOpenError = prefix + "the file is truncated.";
+        return MMSYSERR_NODRIVER;
+    }
+    const WAVEFORMATEX& f = format->Format;
+    if (f.wFormatTag != WAVE_FORMAT_PCM || (f.wBitsPerSample != 8 && f.wBitsPerSample != 16) ||
+        f.nChannels == 0 || f.nBlockAlign != f.nChannels * f.wBitsPerSample / 8 ||
+        (f.nChannels != 1 && f.nChannels != info.channels)) {
+        FOpenError = prefix + "it cannot be played in the requested format.";
+        return WAVERR_BADFORMAT;
+    }
+    if (static_cast<std::uint32_t>(info.samplerate) != f.nSamplesPerSec) {
+        FOpenError = prefix + "it has " + std::to_string(info.samplerate) +
+                     " samples per second, not " + std::to_string(f.nSamplesPerSec) + ".";
+        return WAVERR_BADFORMAT;
+    }
+    const HWAVEIN h = NewWaveInHandle();
+    FStreams.emplace(h, std::make_unique<TStream>(h, target, std::move(file), info, f, FOptions));
+    *handle = h;
+    return MMSYSERR_NOERROR;
+}
+
+MMRESULT TWavFileBackend::Prepare(HWAVEIN handle, WAVEHDR* header) {
+    if (FStreams.count(handle) == 0) {
+        return MMSYSERR_INVALHANDLE;
+    }
+    if (header->lpData == nullptr || header->dwBufferLength == 0) {
+        return MMSYSERR_INVALPARAM;
+    }
+    header->dwFlags |= WHDR_PREPARED;
+    return MMSYSERR_NOERROR;
+}
+
+MMRESULT TWavFileBackend::AddBuffer(HWAVEIN handle, WAVEHDR* header) {
+    const auto it = FStreams.find(handle);
+    return it == FStreams.end() ? MMSYSERR_INVALHANDLE : it->second->Add(header);
+}
+
+MMRESULT TWavFileBackend::Start(HWAVEIN handle) {
+    const auto it = FStreams.find(handle);
+    return it == FStreams.end() ? MMSYSERR_INVALHANDLE : it->second->Start();
+}
+
+MMRESULT TWavFileBackend::Reset(HWAVEIN handle) {
+    const auto it = FStreams.find(handle);
+    return it == FStreams.end() ? MMSYSERR_INVALHANDLE : it->second->Reset();
+}
+
+MMRESULT TWavFileBackend::Unprepare(HWAVEIN handle, WAVEHDR* header) {
+    const auto it = FStreams.find(handle);
+    return it == FStreams.end() ? MMSYSERR_INVALHANDLE : it->second->Unprepare(header);
+}
+
+MMRESULT TWavFileBackend::Close(HWAVEIN handle) {
+    return FStreams.erase(handle) == 1 ? MMSYSERR_NOERROR : MMSYSERR_INVALHANDLE;
+}
+
+} // namespace orlavec

@@ -1,0 +1,54 @@
+#pragma once
+
+#include "CaptureBackend.h"
+
+#include <map>
+#include <memory>
+#include <string>
+
+namespace orlavec {
+
+enum class TWavPacing {
+    RealTime,         // each buffer is handed over when a device would have filled it
+    AsFastAsConsumed, // each queued buffer is filled at once: a replay at the consumer's pace
+};
+
+struct TWavFileOptions {
+    TWavPacing Pacing = TWavPacing::RealTime;
+    bool Loop = false; // at the end, start again from the beginning instead of ending
+};
+
+// Plays a PCM WAV recording as if it were a capture device (its only device, named after
+// the file). The recording must have the requested rate; its channels are mixed down to
+// mono when mono is asked for, and its samples are converted to 8 or 16 bits. Without Loop,
+// the end of the recording ends the input (status WAVERR_ENDOFINPUT).
+class TWavFileBackend final : public TCaptureBackend {
+public:
+    explicit TWavFileBackend(std::string path, TWavFileOptions options = {});
+    ~TWavFileBackend() override;
+    TWavFileBackend(const TWavFileBackend&) = delete;
+    TWavFileBackend& operator=(const TWavFileBackend&) = delete;
+
+    unsigned GetNumDevs() override;
+    MMRESULT GetDevCaps(int deviceId, WAVEINCAPSA* caps) override;
+    MMRESULT Open(HWAVEIN* handle, int deviceId, const TWaveFormatBlock* format,
+                  QObject* target) override;
+    MMRESULT Prepare(HWAVEIN handle, WAVEHDR* header) override;
+    MMRESULT AddBuffer(HWAVEIN handle, WAVEHDR* header) override;
+    MMRESULT Start(HWAVEIN handle) override;
+    MMRESULT Reset(HWAVEIN handle) override;
+    MMRESULT Unprepare(HWAVEIN handle, WAVEHDR* header) override;
+    MMRESULT Close(HWAVEIN handle) override;
+
+    std::string OpenErrorText() const override { return FOpenError; }
+
+    class TStream;
+
+private:
+    std::string FPath;
+    TWavFileOptions FOptions;
+    std::string FOpenError;
+    std::map<HWAVEIN, std::unique_ptr<TStream>> FStreams;
+};
+
+} // namespace orlavec
