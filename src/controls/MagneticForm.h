@@ -1,0 +1,53 @@
+#pragma once
+
+#include "MagneticSnap.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QRect>
+#include <QSize>
+#include <QWidget>
+
+namespace orlavec {
+
+// Makes the top-level window that owns it magnetic: after every move or resize, an outer
+// edge within DeltaMagnet pixels of the edge of its screen's work area, or beyond it, is put
+// onto that edge. Created with a window as owner it attaches itself at once and detaches when
+// destroyed; with any other owner, and on Wayland (where the compositor places windows), it
+// does nothing.
+class TMagneticForm : public QObject {
+    Q_OBJECT
+    Q_PROPERTY(int DeltaMagnet READ DeltaMagnet WRITE SetDeltaMagnet)
+
+public:
+    explicit TMagneticForm(QObject* owner);
+    ~TMagneticForm() override;
+
+    int DeltaMagnet() const { return FDeltaMagnet; }
+    // Takes effect with the next move or resize.
+    void SetDeltaMagnet(int value) { FDeltaMagnet = value; }
+
+    // The window it is attached to; null when unattached.
+    QWidget* OwnerForm() const { return FOwnerForm; }
+
+    // Whether the last change it saw resized the window rather than only moving it: a pulled
+    // edge then changes the size so the opposite edge stays put.
+    bool SizingMode() const { return FSizingMode; }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void MagnetAdjust();
+
+    QPointer<QWidget> FOwnerForm;
+    int FDeltaMagnet = 10;
+    bool FSizingMode = false;
+    bool FAdjusting = false;
+    QSize FLastSize;
+    // The last bounds asked of the window system, so that a window manager that keeps
+    // refusing them is not asked again and again.
+    QRect FLastRequest;
+};
+
+} // namespace orlavec
