@@ -1,0 +1,99 @@
+#include "Replay.h"
+
+#include "RecordingReader.h"
+
+#include <vector>
+
+namespace orlavec {
+
+namespace {
+
+constexpr std::uint32_t kBufferBytes = 4408; // as the window captures: 551 × 8
+constexpr std::uint32_t kTickMs = 100;
+
+// The audio time at which sample `count` has just been captured, in whole milliseconds.
+std::uint64_t SamplesToMs(std::uint64_t count) {
+    return count * 1000 / TRecordingReader::kRate;
+}
+
+} // namespace
+
+TReplayHost::TReplayHost(TTickClock& clock, std::FILE* out, TLauncher launcher)
+    : FClock(clock), FOut(out), FLauncher(std::move(launcher)) {
+    ButtonDown = false;
+}
+
+std::string AudioTimeText(std::uint64_t ms) {
+    char text[40];
+    std::snprintf(text, sizeof text, "%02llu:%02llu:%02llu.%03llu",
+                  static_cast<unsigned long long>(ms / 3600000),
+                  static_cast<unsigned long long>(ms / 60000 % 60),
+                  static_cast<unsigned long long>(ms / 1000 % 60),
+                  static_cast<unsigned long long>(ms % 1000));
+    return text;
+}
+
+std::string TReplayHost::DateTimeText() {
+    return AudioTimeText(FClock.GetTickCount());
+}
+
+void TReplayHost::AppendLog(const std::string& line) {
+    std::fputs(line.c_str(), FOut);
+    std::fputc('\n', FOut);
+}
+
+void TReplayHost::Launch(const TLaunchRequest& request) {
+    if (FLauncher) {
+        FLauncher(request);
+    }
+}
+
+bool RunReplay(TRecordingReader& reader, const TReplaySettings& settings, std::FILE* out,
+               const TReplayHost::TLauncher& launcher, std::string& error) {
+    TManualClock clock(0);
+    TReplayHost host(clock, out, launcher);
+    host.Threshold = settings.Threshold;
+    host.Rows[kRowHigh].Program = settings.ProgramHigh;
+    host.Rows[kRowHigh].Parameters = settings.ParamsHigh;
+    host.Rows[kRowDown].Program = settings.ProgramDown;
+    host.Rows[kRowDown].Parameters = settings.ParamsDown;
+    TSignalDetector detector(host, clock);
+    detector.SetDelaiHigh(settings.DelaiHigh);
+    detector.SetDelaiDown(settings.DelaiDown);
+    detector.SetSignalState(ssNone);
+    detector.StartCapture();
+
+    std::vector<std::uint8_t> buffer(kBufferBytes);
+    WAVEHDR header{};
+    header.lpData = buffer.data();
+    header.dwBufferLength = kBufferBytes;
+    std::uint64_t captured = 0; // samples
+    std::uint64_t nextTick = kTickMs;
+    bool ok = true;
+    for (;;) {
+        std::size_t got = 0;
+        if (!reader.Read(buffer.data(), kBufferBytes, got)) {
+            error = reader.ErrorText();
+            ok = false;
+            break;
+        }
+        captured += got;
+        const std::uint64_t now = SamplesToMs(captured);
+        // Ticks that come before the buffer is complete (or before the recording ends).
+        for (; nextTick < now || (got < kBufferBytes && nextTick == now); nextTick += kTickMs) {
+            clock.Set(static_cast<std::uint32_t>(nextTick));
+            detector.CounterTimerOnTimer();
+        }
+        if (got < kBufferBytes) {
+            break; // a buffer the input never filled is never handed over
+        }
+        clock.Set(static_cast<std::uint32_t>(now));
+        header.dwBytesRecorded = kBufferBytes;
+        detector.WaveInputWaveAudioIn(&header);
+    }
+    clock.Set(static_cast<std::uint32_t>(SamplesToMs(captured)));
+    detector.StopCapture();
+    return ok;
+}
+
+} // namespace orlavec

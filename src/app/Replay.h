@@ -1,0 +1,52 @@
+#pragma once
+
+#include "PlainHost.h"
+#include "SignalDetector.h"
+
+#include <cstdio>
+#include <functional>
+#include <string>
+
+namespace orlavec {
+
+class TRecordingReader;
+
+// The detector's host during a replay: time is audio time, the log goes to a stream with
+// the audio time at the head of each line, and launching happens only when asked for.
+class TReplayHost final : public TPlainHost {
+public:
+    using TLauncher = std::function<void(const TLaunchRequest&)>;
+
+    TReplayHost(TTickClock& clock, std::FILE* out, TLauncher launcher);
+
+    bool InputActive() const override { return FActive; }
+    void SetInputActive(bool active) override { FActive = active; }
+    void SetInputDeviceID(int) override {}
+    std::string DateTimeText() override;
+    void AppendLog(const std::string& line) override;
+    void Launch(const TLaunchRequest& request) override;
+
+private:
+    TTickClock& FClock;
+    std::FILE* FOut;
+    TLauncher FLauncher;
+    bool FActive = false;
+};
+
+// "HH:MM:SS.mmm" of a millisecond count.
+std::string AudioTimeText(std::uint64_t ms);
+
+struct TReplaySettings {
+    int Threshold = 25;
+    double DelaiHigh = 100;
+    double DelaiDown = 5000;
+    std::string ProgramHigh, ParamsHigh, ProgramDown, ParamsDown;
+};
+
+// Runs the detector over the whole recording in audio time: buffer k is handed over when
+// its last sample has been captured, a tick comes every 100 ms of audio, and the capture
+// stops at the end of the recording. False with `error` set when reading fails.
+bool RunReplay(TRecordingReader& reader, const TReplaySettings& settings, std::FILE* out,
+               const TReplayHost::TLauncher& launcher, std::string& error);
+
+} // namespace orlavec

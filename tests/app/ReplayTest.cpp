@@ -1,0 +1,289 @@
+#include "Replay.h"
+#include "RecordingReader.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <sndfile.h>
+
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <random>
+#include <sstream>
+#include <vector>
+
+using namespace orlavec;
+using ::testing::ElementsAreArray;
+
+namespace {
+
+// A recording described as segments of seconds: tone (a 1 kHz sine at half scale),
+// silence, or quiet noise.
+enum class TKind { Tone, Silence, Noise };
+struct TSegment {
+    TKind Kind;
+    double Seconds;
+};
+
+std::vector<float> Synthesize(const std::vector<TSegment>& segments, int rate) {
+    std::vector<float> out;
+    std::mt19937 random(7);
+    std::uniform_real_distribution<float> noise(-0.05f, 0.05f);
+    for (const TSegment& s : segments) {
+        const auto n = static_cast<std::size_t>(std::llround(s.Seconds * rate));
+        for (std::size_t i = 0; i < n; ++i) {
+            const double t = static_cast<double>(out.size()) / rate;
+            switch (s.Kind) {
+            case TKind::Tone:
+                out.push_back(static_cast<float>(0.5 * std::sin(2 * M_PI * 1000 * t)));
+                break;
+            case TKind::Silence:
+                out.push_back(0);
+                break;
+            case TKind::Noise:
+                out.push_back(noise(random));
+                break;
+            }
+        }
+    }
+    return out;
+}
+
+struct TFormat {
+    const char* Name;
+    int Format;
+    int Rate;
+    int Channels;
+};
+
+class ReplayTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        char pattern[] = "/tmp/orlavec-replay-XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        Dir = pattern;
+    }
+    void TearDown() override { std::filesystem::remove_all(Dir); }
+
+    std::string Write(const std::vector<TSegment>& segments, const TFormat& format) {
+        const std::string path = Dir + "/" + format.Name;
+        SF_INFO info{};
+        info.samplerate = format.Rate;
+        info.channels = format.Channels;
+        info.format = format.Format;
+        SNDFILE* file = sf_open(path.c_str(), SFM_WRITE, &info);
+        EXPECT_NE(file, nullptr) << sf_strerror(nullptr);
+        const std::vector<float> mono = Synthesize(segments, format.Rate);
+        std::vector<float> frames;
+        for (const float v : mono) {
+            for (int c = 0; c < format.Channels; ++c) {
+                frames.push_back(v);
+            }
+        }
+        sf_writef_float(file, frames.data(), static_cast<sf_count_t>(mono.size()));
+        sf_close(file);
+        return path;
+    }
+
+    std::vector<std::string> Replay(const std::string& path, const TReplaySettings& settings,
+                                    std::vector<std::string>* launches = nullptr) {
+        TRecordingReader reader;
+        EXPECT_TRUE(reader.Open(path)) << reader.ErrorText();
+        char* text = nullptr;
+        std::size_t size = 0;
+        std::FILE* out = open_memstream(&text, &size);
+        std::string error;
+        const bool ok = RunReplay(
+            reader, settings, out,
+            [launches](const TLaunchRequest& r) {
+                if (launches != nullptr) {
+                    launches->push_back(std::string(r.Event) + " " + r.Program + " " +
+                                        r.Parameters);
+                }
+            },
+            error);
+        std::fclose(out);
+        EXPECT_TRUE(ok) << error;
+        std::vector<std::string> lines;
+        std::istringstream stream(std::string(text, size));
+        std::free(text);
+        for (std::string line; std::getline(stream, line);) {
+            lines.push_back(line);
+        }
+        return lines;
+    }
+
+    std::string Dir;
+};
+
+const TFormat kFormats[] = {
+    {"u8-mono-44100.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_U8, 44100, 1},
+    {"s16-stereo-48000.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_16, 48000, 2},
+    {"float-mono-22050.wav", SF_FORMAT_WAV | SF_FORMAT_FLOAT, 22050, 1},
+    {"s24-mono-96000.flac", SF_FORMAT_FLAC | SF_FORMAT_PCM_24, 96000, 1},
+    {"vorbis-stereo-44100.ogg", SF_FORMAT_OGG | SF_FORMAT_VORBIS, 44100, 2},
+};
+
+struct TScenario {
+    const char* Name;
+    std::vector<TSegment> Segments;
+    int Threshold;
+    std::vector<std::string> Expected;
+};
+
+const TScenario kScenarios[] = {
+    // The High delay runs from the first loud buffer (ending at 2.099 s); the Down delay
+    // from the first quiet one after the tone (ending at 5.197 s).
+    {"tone after silence",
+     {{TKind::Silence, 2}, {TKind::Tone, 3}, {TKind::Silence, 7}},
+     25,
+     {"00:00:00.000\tSignal Start", "00:00:02.200\tSignal High", "00:00:10.200\tSignal Down",
+      "00:00:12.000\tSignal Stop"}},
+    // Pauses shorter than the Down delay, as between words, keep the signal High.
+    {"speech-like pauses",
+     {{TKind::Tone, 1},
+      {TKind::Silence, 0.5},
+      {TKind::Tone, 1},
+      {TKind::Silence, 0.5},
+      {TKind::Tone, 1},
+      {TKind::Silence, 0.5},
+      {TKind::Tone, 1},
+      {TKind::Silence, 6.5}},
+     25,
+     {"00:00:00.000\tSignal Start", "00:00:00.200\tSignal High", "00:00:10.700\tSignal Down",
+      "00:00:12.000\tSignal Stop"}},
+    // Quiet noise stays under the threshold: Down once its delay has run, no High.
+    {"quiet noise",
+     {{TKind::Noise, 7}},
+     25,
+     {"00:00:00.000\tSignal Start", "00:00:05.100\tSignal Down", "00:00:07.000\tSignal Stop"}},
+    // The same noise over a low threshold is a signal.
+    {"noise over a low threshold",
+     {{TKind::Noise, 7}},
+     3,
+     {"00:00:00.000\tSignal Start", "00:00:00.200\tSignal High", "00:00:07.000\tSignal Stop"}},
+    // A recording shorter than one buffer hands over nothing.
+    {"shorter than a buffer",
+     {{TKind::Tone, 0.05}},
+     25,
+     {"00:00:00.000\tSignal Start", "00:00:00.050\tSignal Stop"}},
+};
+
+class ReplayTimeline : public ReplayTest,
+                       public ::testing::WithParamInterface<std::tuple<int, int>> {};
+
+TEST_P(ReplayTimeline, MatchesTheExpectedEvents) {
+    const TScenario& scenario = kScenarios[std::get<0>(GetParam())];
+    const TFormat& format = kFormats[std::get<1>(GetParam())];
+    TReplaySettings settings;
+    settings.Threshold = scenario.Threshold;
+    const std::string path = Write(scenario.Segments, format);
+    EXPECT_THAT(Replay(path, settings), ElementsAreArray(scenario.Expected))
+        << scenario.Name << " as " << format.Name;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    ScenariosAndFormats, ReplayTimeline,
+    ::testing::Combine(::testing::Range(0, static_cast<int>(std::size(kScenarios))),
+                       ::testing::Range(0, static_cast<int>(std::size(kFormats)))),
+    [](const auto& info) {
+        std::string name = std::string(kScenarios[std::get<0>(info.param)].Name) + "_" +
+                           kFormats[std::get<1>(info.param)].Name;
+        for (char& c : name) {
+            if (!std::isalnum(static_cast<unsigned char>(c))) {
+                c = '_';
+            }
+        }
+        return name;
+    });
+
+TEST_F(ReplayTest, LaunchesOnlyThroughTheGivenLauncher) {
+    TReplaySettings settings;
+    settings.ProgramHigh = "/usr/bin/high";
+    settings.ParamsHigh = "--on";
+    settings.ProgramDown = "/usr/bin/down";
+    const std::string path =
+        Write({{TKind::Silence, 2}, {TKind::Tone, 3}, {TKind::Silence, 7}}, kFormats[0]);
+    std::vector<std::string> launches;
+    Replay(path, settings, &launches);
+    EXPECT_THAT(launches, ::testing::ElementsAre("High /usr/bin/high --on", "Down /usr/bin/down "));
+}
+
+TEST_F(ReplayTest, TheCaptureFormatPassesThroughByteForByte) {
+    const std::string path = Dir + "/bytes.wav";
+    SF_INFO info{};
+    info.samplerate = 44100;
+    info.channels = 1;
+    info.format = SF_FORMAT_WAV | SF_FORMAT_PCM_U8;
+    std::vector<std::uint8_t> bytes(100003);
+    std::mt19937 random(3);
+    for (auto& b : bytes) {
+        b = static_cast<std::uint8_t>(random());
+    }
+    SNDFILE* file = sf_open(path.c_str(), SFM_WRITE, &info);
+    ASSERT_NE(file, nullptr);
+    ASSERT_EQ(sf_write_raw(file, bytes.data(), static_cast<sf_count_t>(bytes.size())),
+              static_cast<sf_count_t>(bytes.size()));
+    sf_close(file);
+
+    TRecordingReader reader;
+    ASSERT_TRUE(reader.Open(path)) << reader.ErrorText();
+    EXPECT_TRUE(reader.PassThrough());
+    std::vector<std::uint8_t> read(bytes.size() + 10);
+    std::size_t got = 0;
+    std::size_t total = 0;
+    do { // odd block sizes, so that no block boundary hides a lost or doubled byte
+        ASSERT_TRUE(reader.Read(read.data() + total,
+                                std::min<std::size_t>(4409, read.size() - total), got));
+        total += got;
+    } while (got > 0);
+    ASSERT_EQ(total, bytes.size());
+    read.resize(total);
+    EXPECT_EQ(read, bytes);
+}
+
+TEST_F(ReplayTest, ConvertsLikeACaptureDevice) {
+    // Full-scale 16-bit stereo at the capture rate: the channels are averaged and the top
+    // byte kept, as a device turns 16-bit samples into 8 bits.
+    const std::string path = Dir + "/s16.wav";
+    SF_INFO info{};
+    info.samplerate = 44100;
+    info.channels = 2;
+    info.format = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
+    const std::vector<std::int16_t> frames = {32767,  32767, -32768, -32768, 0,    0,   16384,
+                                              -16384, 256,   256,    -256,   -256, 255, 255};
+    SNDFILE* file = sf_open(path.c_str(), SFM_WRITE, &info);
+    ASSERT_NE(file, nullptr);
+    sf_writef_short(file, frames.data(), 7);
+    sf_close(file);
+    TRecordingReader reader;
+    ASSERT_TRUE(reader.Open(path));
+    EXPECT_FALSE(reader.PassThrough());
+    std::uint8_t out[8] = {};
+    std::size_t got = 0;
+    ASSERT_TRUE(reader.Read(out, 8, got));
+    ASSERT_EQ(got, 7u);
+    const std::uint8_t expected[7] = {255, 0, 128, 128, 129, 127, 128};
+    EXPECT_TRUE(std::equal(out, out + 7, expected));
+}
+
+TEST_F(ReplayTest, FilesThatAreNotAudioAreRefused) {
+    const std::string text = Dir + "/notes.wav";
+    std::FILE* f = std::fopen(text.c_str(), "w");
+    std::fputs("this is not a recording\n", f);
+    std::fclose(f);
+    for (const std::string& path : {Dir + "/missing.wav", text, Dir}) {
+        TRecordingReader reader;
+        EXPECT_FALSE(reader.Open(path)) << path;
+        EXPECT_NE(reader.ErrorText().find(path), std::string::npos) << reader.ErrorText();
+    }
+}
+
+TEST(AudioTimeText, Format) {
+    EXPECT_EQ(AudioTimeText(0), "00:00:00.000");
+    EXPECT_EQ(AudioTimeText(3723004), "01:02:03.004");
+    EXPECT_EQ(AudioTimeText(100ULL * 3600000), "100:00:00.000");
+}
+
+} // namespace
