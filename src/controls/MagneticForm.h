@@ -6,6 +6,7 @@
 #include <QPointer>
 #include <QRect>
 #include <QSize>
+#include <QTimer>
 #include <QWidget>
 
 namespace orlavec {
@@ -38,16 +39,23 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    void BoundsChanged();
     void MagnetAdjust();
+    bool PartlyLanded(const QRect& frame) const;
+    void RetryTimerOnTimer();
 
     QPointer<QWidget> FOwnerForm;
     int FDeltaMagnet = 10;
     bool FSizingMode = false;
     bool FAdjusting = false;
-    QSize FLastSize;
-    // The last bounds asked of the window system, so that a window manager that keeps
-    // refusing them is not asked again and again.
-    QRect FLastRequest;
+    QRect FLastFrame;  // the outer bounds as the last notice found them
+    QRect FChangeFrom; // and as they were before the change still being made
+    // The outer bounds last asked of the window system, until they land.
+    QRect FRequest;
+    QRect FRequestFrom; // and the bounds it was asked from
+    QTimer FSettleTimer;
+    QTimer FRetryTimer;
+    int FRetriesLeft = 0;
 };
 
 } // namespace orlavec

@@ -103,26 +103,34 @@ private slots:
     }
 
     // A window wider than the work area: the right edge is tested last and wins.
+    void RightEdgeWinsOverLeft_data() {
+        QTest::addColumn<bool>("sizing");
+        QTest::newRow("resized: both edges onto the work area's") << true;
+        QTest::newRow("moved: the right edge onto the work area's right") << false;
+    }
+
     void RightEdgeWinsOverLeft() {
+        QFETCH(bool, sizing);
+        const int wide = WorkArea().width() + 76;
         QWidget form;
-        form.setGeometry(WorkArea().x() + 50, WorkArea().y() + 50, 100, 100);
-        TMagneticForm magnet(&form);
+        form.setGeometry(WorkArea().x() + 50, WorkArea().y() + 50, sizing ? 100 : wide, 100);
+        if (!sizing) {
+            form.setMinimumWidth(wide); // nothing may narrow it
+        }
         form.show();
         QVERIFY(QTest::qWaitForWindowExposed(&form));
-        const int wide = WorkArea().width() + 76;
-        SetFrameGeometry(form, QRect(WorkArea().x() + 5, WorkArea().y() + 50, wide, 100));
-        // Resizing: the left edge goes to the work area's left and the right one onto its right.
-        QTRY_COMPARE(form.frameGeometry(),
-                     QRect(WorkArea().x(), WorkArea().y() + 50, WorkArea().width(), 100));
-        // Moving it whole: the left test puts it at the left, the right test then moves it
-        // so that its right edge lies on the work area's right.
-        form.setMinimumWidth(wide);
-        QTRY_COMPARE(form.frameGeometry().width(),
-                     wide + FrameMargins(form).left() + FrameMargins(form).right());
-        form.move(WorkArea().x() + 5, WorkArea().y() + 60);
-        QTRY_COMPARE(form.frameGeometry().topLeft(),
-                     QPoint(Right() - form.frameGeometry().width(), WorkArea().y() + 60));
-        QVERIFY(!magnet.SizingMode());
+        TMagneticForm magnet(&form);
+        if (sizing) {
+            SetFrameGeometry(form, QRect(WorkArea().x() + 5, WorkArea().y() + 60, wide, 100));
+            QTRY_COMPARE(form.frameGeometry(),
+                         QRect(WorkArea().x(), WorkArea().y() + 60, WorkArea().width(), 100));
+        } else {
+            form.move(WorkArea().x() + 5, WorkArea().y() + 60);
+            QTRY_COMPARE(form.frameGeometry().topLeft(),
+                         QPoint(Right() - form.frameGeometry().width(), WorkArea().y() + 60));
+            QVERIFY(form.frameGeometry().width() > WorkArea().width());
+        }
+        QCOMPARE(magnet.SizingMode(), sizing);
     }
 
     void UnattachedOrDetachedDoesNothing_data() {
