@@ -1,86 +1,133 @@
-// Until the window lands, the program shows its work on the console: it runs the detector
-// over a generated signal (silence, a tone, a short pause, the tone again, then silence),
-// in simulated time, and prints each log line with the audio time at its head.
-#include "PlainHost.h"
-#include "SignalDetector.h"
+#include "CommandLine.h"
+#include "ConfigFile.h"
+#include "Headless.h"
+#include "Launcher.h"
+#include "RecordingReader.h"
+#include "Replay.h"
 #include "TimeSpan.h"
+#include "Unit1.h"
+#include "VersionInfo.h"
 
-#include <cmath>
+#include <QApplication>
+#include <QCoreApplication>
+#include <QFileInfo>
+
+#include <algorithm>
 #include <cstdio>
-#include <string>
-#include <vector>
-
-namespace {
+#include <memory>
 
 using namespace orlavec;
 
-class TDemoHost final : public TPlainHost {
-public:
-    explicit TDemoHost(TManualClock& clock) : FClock(clock) {}
-    bool InputActive() const override { return FActive; }
-    void SetInputActive(bool active) override { FActive = active; }
-    void SetInputDeviceID(int) override {}
-    std::string DateTimeText() override {
-        const std::uint32_t ms = FClock.GetTickCount();
-        char text[32];
-        std::snprintf(text, sizeof text, "%02u:%02u:%02u.%03u", ms / 3600000, ms / 60000 % 60,
-                      ms / 1000 % 60, ms % 1000);
-        return text;
-    }
-    void AppendLog(const std::string& line) override { std::printf("%s\n", line.c_str()); }
-    void Launch(const TLaunchRequest& request) override {
-        std::printf("             (would launch %s %s)\n", request.Program.c_str(),
-                    request.Parameters.c_str());
-    }
+namespace {
 
-private:
-    TManualClock& FClock;
-    bool FActive = false;
-};
+constexpr int kExitUsage = 2;
+
+int Fail(const QString& text, int code) {
+    std::fprintf(stderr, "orlavec: %s\n", text.toLocal8Bit().constData());
+    return code;
+}
+
+// The program's own full path, as the settings and the start-up entry name it.
+QString ExecutablePath() {
+    const QString self = QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath();
+    return self.isEmpty() ? QCoreApplication::applicationFilePath() : self;
+}
+
+// "1.0 (build 1.0.0.1)", from the values the about box shows.
+QString ProgramVersionText() {
+    std::string product;
+    std::string file;
+    const TVersionInfo info = ProgramVersionInfo();
+    if (!info.Translations.empty()) {
+        for (const auto& [key, value] : info.Translations.front().Strings) {
+            if (key == "ProductVersion") {
+                product = value;
+            } else if (key == "FileVersion") {
+                file = value;
+            }
+        }
+    }
+    return QStringLiteral("%1 (build %2)")
+        .arg(QString::fromStdString(product), QString::fromStdString(file));
+}
+
+int RunReplayMode(const TCommandLine& options) {
+    const std::string exe = ExecutablePath().toStdString();
+    std::string configPath = options.ConfigFile.toStdString();
+    if (configPath.empty()) {
+        configPath = FindConfigFilePath(exe);
+    } else if (!QFileInfo(options.ConfigFile).isFile()) {
+        return Fail(
+            QStringLiteral("Cannot read the configuration file '%1'.").arg(options.ConfigFile),
+            kExitUsage);
+    }
+    const TConfigValues config =
+        LoadConfigValues(TIniFile(configPath), WindowSectionName(exe), TConfigValues{});
+    TReplaySettings settings;
+    settings.Threshold = std::clamp(options.Threshold.value_or(config.Threshold), 0, 255);
+    settings.DelaiHigh = options.DelaiHigh.value_or(ParseTimeSpan(config.DelaiHigh));
+    settings.DelaiDown = options.DelaiDown.value_or(ParseTimeSpan(config.DelaiDown));
+    settings.ProgramHigh = config.ShellHigh;
+    settings.ParamsHigh = config.ParamHigh;
+    settings.ProgramDown = config.ShellDown;
+    settings.ParamsDown = config.ParamDown;
+
+    TRecordingReader reader;
+    if (!reader.Open(options.ReplayFile.toStdString())) {
+        return Fail(QString::fromStdString(reader.ErrorText()), kExitUsage);
+    }
+    TReplayHost::TLauncher launcher;
+    if (options.Launch) {
+        launcher = [device = options.ReplayFile](const TLaunchRequest& r) {
+            LaunchEvent(r, device);
+        };
+    }
+    std::string error;
+    const bool ok = RunReplay(reader, settings, stdout, launcher, error);
+    std::fflush(stdout);
+    return ok ? 0 : Fail(QString::fromStdString(error), kExitUsage);
+}
 
 } // namespace
 
-int main() {
-    constexpr int kBufferBytes = 4408;
-    constexpr int kRate = 44100;
-    TManualClock clock;
-    TDemoHost host(clock);
-    host.Rows[kRowHigh].Program = "recorder";
-    host.Rows[kRowHigh].Parameters = "--start";
-    host.Rows[kRowDown].Program = "recorder";
-    host.Rows[kRowDown].Parameters = "--stop";
-    TSignalDetector detector(host, clock);
-    detector.SetDelaiHigh(ParseTimeSpan("00h00m00s100ms"));
-    detector.SetDelaiDown(ParseTimeSpan("00h00m05s000ms"));
-    detector.SetSignalState(ssNone);
-    detector.StartCapture();
-
-    // Seconds of tone (true) or silence (false).
-    const std::vector<std::pair<bool, double>> script = {
-        {false, 7}, {true, 4}, {false, 3}, {true, 5}, {false, 8}};
-    std::vector<std::uint8_t> buffer(kBufferBytes);
-    WAVEHDR header{};
-    header.lpData = buffer.data();
-    header.dwBufferLength = kBufferBytes;
-    long long sample = 0;
-    std::uint32_t nextTick = 100;
-    for (const auto& [tone, seconds] : script) {
-        const auto end = sample + static_cast<long long>(seconds * kRate);
-        while (sample < end) {
-            for (int i = 0; i < kBufferBytes; ++i, ++sample) {
-                const double v = tone ? 100 * std::sin(2 * M_PI * 440 * sample / kRate) : 0;
-                buffer[static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(128 + v);
-            }
-            const auto bufferEnd = static_cast<std::uint32_t>(sample * 1000 / kRate);
-            while (nextTick <= bufferEnd) {
-                clock.Set(nextTick);
-                detector.CounterTimerOnTimer();
-                nextTick += 100;
-            }
-            clock.Set(bufferEnd);
-            detector.WaveInputWaveAudioIn(&header);
-        }
+int main(int argc, char* argv[]) {
+    QStringList arguments;
+    for (int i = 1; i < argc; ++i) {
+        arguments << QString::fromLocal8Bit(argv[i]);
     }
-    detector.StopCapture();
-    return 0;
+    const TCommandLineResult parsed = ParseCommandLine(arguments);
+    if (!parsed.Error.isEmpty()) {
+        return Fail(parsed.Error, kExitUsage);
+    }
+    const TCommandLine& options = parsed.Options;
+    switch (options.Mode) {
+    case TRunMode::Help:
+        std::fputs(CommandLineHelp(QStringLiteral("orlavec")).toLocal8Bit().constData(), stdout);
+        return 0;
+    case TRunMode::Version:
+        std::printf("orlavec %s\n", ProgramVersionText().toLocal8Bit().constData());
+        return 0;
+    case TRunMode::ListDevices: {
+        QCoreApplication app(argc, argv);
+        return RunListDevices();
+    }
+    case TRunMode::Replay: {
+        QCoreApplication app(argc, argv);
+        return RunReplayMode(options);
+    }
+    case TRunMode::Headless: {
+        QCoreApplication app(argc, argv);
+        return RunHeadless(options, ExecutablePath());
+    }
+    case TRunMode::Window:
+        break;
+    }
+
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Orlavec"));
+    QApplication::setDesktopFileName(QStringLiteral("orlavec"));
+    QApplication::setQuitOnLastWindowClosed(false);
+    const QString exe = ExecutablePath();
+    TForm1 form1({exe, QString::fromStdString(FindConfigFilePath(exe.toStdString()))});
+    return QApplication::exec();
 }

@@ -1,0 +1,169 @@
+#include "Headless.h"
+
+#include "AdvAudio.h"
+#include "ConfigFile.h"
+#include "DateTimeText.h"
+#include "Launcher.h"
+#include "MonotonicClock.h"
+#include "PlainHost.h"
+#include "SignalDetector.h"
+#include "TimeSpan.h"
+
+#include <QCoreApplication>
+#include <QFileInfo>
+#include <QSocketNotifier>
+#include <QTimer>
+
+#include <algorithm>
+#include <csignal>
+#include <cstdio>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace orlavec {
+
+namespace {
+
+constexpr int kExitFailure = 1;
+constexpr int kExitUsage = 2;
+
+void PrintError(const QString& text) {
+    std::fprintf(stderr, "orlavec: %s\n", text.toLocal8Bit().constData());
+    std::fflush(stderr);
+}
+
+// The detector's host without a window: the wave input, and the log on standard output.
+class THeadlessHost final : public TPlainHost {
+public:
+    THeadlessHost(TWaveInput& input, QString deviceName)
+        : FInput(input), FDeviceName(std::move(deviceName)) {}
+
+    bool InputActive() const override { return FInput.Active(); }
+    void SetInputActive(bool active) override { FInput.SetActive(active); }
+    void SetInputDeviceID(int deviceId) override { FInput.SetDeviceID(deviceId); }
+    TWaveFormatBlock InputWaveFormat() const override { return FInput.WaveFormat; }
+    std::string DateTimeText() override { return orlavec::DateTimeText().toStdString(); }
+    void AppendLog(const std::string& line) override {
+        std::fprintf(stdout, "%s\n", line.c_str());
+        std::fflush(stdout); // a line at a time, for pipes and the journal
+    }
+    void Launch(const TLaunchRequest& request) override { LaunchEvent(request, FDeviceName); }
+
+private:
+    TWaveInput& FInput;
+    QString FDeviceName;
+};
+
+// SIGINT and SIGTERM arrive on a socket, so that they are handled in the event loop.
+int gSignalSocket[2] = {-1, -1};
+
+void OnSignal(int) {
+    const char byte = 1;
+    [[maybe_unused]] const auto written = ::write(gSignalSocket[0], &byte, 1);
+}
+
+} // namespace
+
+int RunListDevices() {
+    SetWaveErrorHook(PrintWaveError);
+    QStringList list;
+    FillDeviceList(list);
+    for (int i = 0; i < list.size(); ++i) {
+        std::printf("%d\t%s\n", i - 1, list[i].toLocal8Bit().constData());
+    }
+    return 0;
+}
+
+int RunHeadless(const TCommandLine& options, const QString& executablePath) {
+    SetWaveErrorHook(PrintWaveError);
+    const std::string exe = executablePath.toStdString();
+    std::string configPath = options.ConfigFile.toStdString();
+    if (configPath.empty()) {
+        configPath = FindConfigFilePath(exe);
+    } else if (!QFileInfo(options.ConfigFile).isFile()) {
+        PrintError(
+            QStringLiteral("Cannot read the configuration file '%1'.").arg(options.ConfigFile));
+        return kExitUsage;
+    }
+    const TIniFile ini(configPath);
+    const TConfigValues config = LoadConfigValues(ini, WindowSectionName(exe), TConfigValues{});
+
+    QStringList devices;
+    FillDeviceList(devices);
+    const int device = options.Device.value_or(config.Device);
+    if (device + 1 < 0 || device + 1 >= devices.size()) {
+        PrintError(QStringLiteral("Unknown device %1: 'orlavec --list-devices' shows the devices.")
+                       .arg(device));
+        return kExitUsage;
+    }
+
+    TWaveInput waveInput;
+    waveInput.WaveFormat = PcmWaveFormat(44100, 1, 8);
+    waveInput.SetBufferSize(((1 * 44100) / 80) * 8);
+    THeadlessHost host(waveInput, devices[device + 1]);
+    host.DeviceIndex = device + 1;
+    host.Threshold = std::clamp(options.Threshold.value_or(config.Threshold), 0, 255);
+    host.Rows[kRowHigh] = {config.DelaiHigh, config.ShellHigh, config.ParamHigh, kImageIdle, {}};
+    host.Rows[kRowDown] = {config.DelaiDown, config.ShellDown, config.ParamDown, kImageIdle, {}};
+    TMonotonicClock clock;
+    TSignalDetector detector(host, clock);
+    detector.SetDelaiHigh(options.DelaiHigh.value_or(ParseTimeSpan(config.DelaiHigh)));
+    detector.SetDelaiDown(options.DelaiDown.value_or(ParseTimeSpan(config.DelaiDown)));
+
+    int exitCode = 0;
+    waveInput.SetOnWaveAudioIn([&](TWaveInput*, PWaveHdr header) {
+        const bool wasCapturing = host.ButtonDown;
+        detector.WaveInputWaveAudioIn(header);
+        if (wasCapturing && !waveInput.Active()) {
+            // The input went away; the component says why right after this handler.
+            exitCode = kExitFailure;
+            QTimer::singleShot(0, QCoreApplication::instance(), [] {
+                PrintError(QStringLiteral("The input was lost; monitoring stopped."));
+                QCoreApplication::exit(kExitFailure);
+            });
+        }
+    });
+
+    if (::socketpair(AF_UNIX, SOCK_STREAM, 0, gSignalSocket) != 0) {
+        PrintError(QStringLiteral("Cannot set up signal handling."));
+        return kExitFailure;
+    }
+    QSocketNotifier signalNotifier(gSignalSocket[1], QSocketNotifier::Read);
+    QObject::connect(&signalNotifier, &QSocketNotifier::activated, [&] {
+        char byte = 0;
+        [[maybe_unused]] const auto got = ::read(gSignalSocket[1], &byte, 1);
+        if (waveInput.Active()) {
+            detector.StopCapture();
+        }
+        QCoreApplication::exit(exitCode);
+    });
+    struct sigaction action {};
+    action.sa_handler = OnSignal;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    sigaction(SIGINT, &action, nullptr);
+    sigaction(SIGTERM, &action, nullptr);
+
+    QTimer counterTimer;
+    counterTimer.setInterval(100);
+    QObject::connect(&counterTimer, &QTimer::timeout, [&] { detector.CounterTimerOnTimer(); });
+    counterTimer.start();
+
+    detector.SetSignalState(ssNone);
+    detector.StartCapture();
+    if (!waveInput.Active()) {
+        PrintError(QStringLiteral("Capture could not start on '%1'.").arg(devices[device + 1]));
+        return kExitFailure;
+    }
+    const int code = QCoreApplication::exec();
+    if (waveInput.Active()) {
+        detector.StopCapture();
+    }
+    std::signal(SIGINT, SIG_DFL);
+    std::signal(SIGTERM, SIG_DFL);
+    ::close(gSignalSocket[0]);
+    ::close(gSignalSocket[1]);
+    return code;
+}
+
+} // namespace orlavec

@@ -1,0 +1,16 @@
+#pragma once
+
+#include "CommandLine.h"
+
+#include <QString>
+
+namespace orlavec {
+
+// Monitoring without a window: the configuration as the window reads it, capture from the
+// start, log lines on standard output, errors on standard error. Returns the exit code.
+int RunHeadless(const TCommandLine& options, const QString& executablePath);
+
+// Prints the device list, numbered as the "Device" setting counts (-1 the default device).
+int RunListDevices();
+
+} // namespace orlavec

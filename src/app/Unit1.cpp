@@ -1,0 +1,587 @@
+#include "Unit1.h"
+
+#include "APropos.h"
+#include "ConfigFile.h"
+#include "DateTimeText.h"
+#include "EventTable.h"
+#include "Launcher.h"
+#include "MagneticForm.h"
+#include "MainLayout.h"
+#include "Pictures.h"
+#include "StartupEntry.h"
+#include "TimeSpan.h"
+#include "Unit2.h"
+#include "VuMeter.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QContextMenuEvent>
+#include <QFileInfo>
+#include <QFrame>
+#include <QMenu>
+#include <QMessageBox>
+#include <QPainter>
+#include <QPlainTextEdit>
+#include <QProcess>
+#include <QScrollBar>
+#include <QSlider>
+#include <QStandardPaths>
+#include <QToolButton>
+#include <QWindow>
+
+#include <csignal>
+
+namespace orlavec {
+
+int NormalLeft = 0;
+int NormalTop = 0;
+int NormalWidth = 0;
+int NormalHeight = 0;
+int LastWindowState = 0;
+
+namespace {
+
+constexpr TBounds kFormDesign{421, 174, 261, 260};
+constexpr int kTrayTipMax = 63;
+
+QToolButton* SpeedButton(QWidget* parent, const QString& caption, const QIcon& glyph) {
+    auto* button = new QToolButton(parent);
+    button->setText(caption);
+    button->setIcon(glyph);
+    button->setIconSize(QSize(16, 16));
+    button->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    button->setAutoRaise(false);
+    button->setFocusPolicy(Qt::TabFocus);
+    return button;
+}
+
+void SetBounds(QWidget* w, const TBounds& b) {
+    w->setGeometry(b.Left, b.Top, std::max(b.Width, 0), std::max(b.Height, 0));
+}
+
+// The small pictures of the window: drawn here, crisp at their one size.
+QIcon Glyph(void (*draw)(QPainter&), int size = 16) {
+    QPixmap pixmap(size, size);
+    pixmap.fill(Qt::transparent);
+    QPainter painter(&pixmap);
+    painter.setRenderHint(QPainter::Antialiasing);
+    draw(painter);
+    return QIcon(pixmap);
+}
+
+void DrawRecord(QPainter& p) {
+    p.setPen(QPen(QColor(120, 0, 0), 1));
+    p.setBrush(QColor(220, 30, 30));
+    p.drawEllipse(QRectF(3.5, 3.5, 9, 9));
+}
+
+void DrawMixer(QPainter& p) {
+    p.setPen(QPen(QColor(70, 70, 70), 1));
+    for (int i = 0; i < 3; ++i) {
+        const double x = 3.5 + 4.5 * i;
+        p.drawLine(QPointF(x, 2), QPointF(x, 14));
+    }
+    p.setBrush(QColor(40, 90, 200));
+    const double knobs[3] = {9, 4, 11};
+    for (int i = 0; i < 3; ++i) {
+        p.drawRect(QRectF(1.5 + 4.5 * i, knobs[i] - 1.5, 4, 3));
+    }
+}
+
+void DrawAbout(QPainter& p) {
+    p.setPen(QPen(QColor(20, 60, 150), 1));
+    p.setBrush(QColor(60, 120, 220));
+    p.drawEllipse(QRectF(1.5, 1.5, 13, 13));
+    p.setPen(QPen(Qt::white, 2));
+    p.drawPoint(QPointF(8, 5));
+    p.drawLine(QPointF(8, 7.5), QPointF(8, 12));
+}
+
+// The diskette of "&Save config", 12 × 12.
+void DrawSave(QPainter& p) {
+    p.setRenderHint(QPainter::Antialiasing, false);
+    p.setPen(QColor(0, 0, 0));
+    p.setBrush(QColor(0, 0, 128));
+    p.drawRect(0, 0, 11, 11);
+    p.fillRect(3, 1, 6, 4, QColor(255, 255, 255));
+    p.fillRect(3, 7, 6, 4, QColor(192, 192, 192));
+    p.fillRect(6, 8, 2, 2, QColor(0, 0, 128));
+}
+
+} // namespace
+
+TForm1::TForm1(TForm1Options options)
+    : QWidget(nullptr), FOptions(std::move(options)), FDetector(*this, FClock) {
+    setWindowTitle(QStringLiteral("Orlavec"));
+    setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                   Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
+    QFont font;
+    font.setFamilies({QStringLiteral("MS Sans Serif"), QStringLiteral("Microsoft Sans Serif"),
+                      QStringLiteral("Liberation Sans"), QStringLiteral("Arimo"),
+                      QStringLiteral("Nimbus Sans"), QStringLiteral("Arial")});
+    font.setPixelSize(11);
+    setFont(font);
+    move(kFormDesign.Left, kFormDesign.Top);
+    resize(kFormDesign.Width, kFormDesign.Height);
+
+    Form2 = std::make_unique<TForm2>();
+
+    Panel1 = new QFrame(this);
+    Panel1->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+    Panel1->setLineWidth(1);
+    RecordButton = SpeedButton(Panel1, QStringLiteral("&Start"), Glyph(DrawRecord));
+    RecordButton->setCheckable(true);
+    MixerInputButton = SpeedButton(Panel1, QStringLiteral("Mixer"), Glyph(DrawMixer));
+    AboutButton = SpeedButton(Panel1, QStringLiteral("About"), Glyph(DrawAbout));
+    ComboBox1 = new QComboBox(this);
+    ComboBox1->setEditable(false);
+    VuMeter1 = new TVuMeter(this);
+    VuMeter1->SetValue(0);
+    VuMeter1->SetMaxValue(255);
+    VuMeter1->SetMinTrig(180);
+    VuMeter1->SetMaxTrig(230);
+    VuMeter1->SetLedSize(3);
+    TrackBar1 = new QSlider(Qt::Horizontal, this);
+    TrackBar1->setRange(0, 255);
+    TrackBar1->setPageStep(15);
+    TrackBar1->setTickInterval(15);
+    TrackBar1->setTickPosition(QSlider::TicksAbove);
+    TrackBar1->setValue(180);
+    ListView1 = new TEventTable(*Form2, FDetector, this);
+    Memo1 = new QPlainTextEdit(this);
+    Memo1->setReadOnly(true);
+    Memo1->setLineWrapMode(QPlainTextEdit::NoWrap);
+    Memo1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+
+    SetBounds(Panel1, kPanel1Design);
+    SetBounds(RecordButton, kRecordButtonDesign);
+    SetBounds(MixerInputButton, kMixerInputButtonDesign);
+    SetBounds(AboutButton, kAboutButtonDesign);
+    SetBounds(ComboBox1, kComboBox1Design);
+    SetBounds(VuMeter1, kVuMeter1Design);
+    SetBounds(TrackBar1, kTrackBar1Design);
+    SetBounds(ListView1, kListView1Design);
+    SetBounds(Memo1, kMemo1Design);
+
+    setTabOrder(ComboBox1, TrackBar1);
+    setTabOrder(TrackBar1, Memo1);
+    setTabOrder(Memo1, ListView1);
+    setTabOrder(ListView1, RecordButton);
+    setTabOrder(RecordButton, MixerInputButton);
+    setTabOrder(MixerInputButton, AboutButton);
+
+    connect(RecordButton, &QToolButton::clicked, this, &TForm1::RecordButtonClick);
+    connect(MixerInputButton, &QToolButton::clicked, this, &TForm1::MixerInputButtonClick);
+    connect(AboutButton, &QToolButton::clicked, this, &TForm1::AboutButtonClick);
+    WaveInput.SetOnWaveAudioIn(
+        [this](TWaveInput*, PWaveHdr header) { FDetector.WaveInputWaveAudioIn(header); });
+    CounterTimer.setInterval(100);
+    connect(&CounterTimer, &QTimer::timeout, this, [this] { FDetector.CounterTimerOnTimer(); });
+    CounterTimer.start();
+
+    PopupMenu1 = new QMenu(this);
+    Show1 = PopupMenu1->addAction(QStringLiteral("Show"), this, &TForm1::Show1Click);
+    Startup = PopupMenu1->addAction(QStringLiteral("Run at desktop start-up"), this,
+                                    &TForm1::StartupClick);
+    Startup->setCheckable(true);
+    PopupMenu1->addSeparator();
+    Close1 = PopupMenu1->addAction(QStringLiteral("Close"), this, &TForm1::Close1Click);
+    connect(PopupMenu1, &QMenu::aboutToShow, this, &TForm1::PopupMenu1Popup);
+
+    APropos1 = new TAPropos(this);
+    MagneticForm1 = new TMagneticForm(this);
+
+    FormCreate();
+}
+
+TForm1::~TForm1() {
+    FormDestroy();
+}
+
+void TForm1::FormCreate() {
+    APropos1->SetFilename(FOptions.ExecutablePath);
+    AddSaveConfigMenuItem();
+
+    FTrayAvailable = QSystemTrayIcon::isSystemTrayAvailable();
+    FTrayIcon = new QSystemTrayIcon(this);
+    SetStateIcon(0);
+    FTrayIcon->setToolTip(windowTitle().left(kTrayTipMax));
+    FTrayIcon->setContextMenu(PopupMenu1);
+    connect(FTrayIcon, &QSystemTrayIcon::activated, this, &TForm1::HandleTrayActivated);
+    FTrayIcon->show();
+
+    WaveInput.SetActive(false);
+    // 8-bit mono at 44,100 Hz: block align 1, and buffers of 551 × 8 bytes, about 100 ms.
+    const std::uint16_t channels = 1;
+    const std::uint32_t samplesPerSec = 44100;
+    WaveInput.WaveFormat = PcmWaveFormat(samplesPerSec, channels, 8);
+    WaveInput.SetBufferSize(static_cast<std::int32_t>((channels * samplesPerSec) / 80 * 8));
+
+    QStringList devices;
+    FillDeviceList(devices);
+    ComboBox1->addItems(devices);
+    if (CheckRecordingDevices() != 0) {
+        QMetaObject::invokeMethod(
+            qApp, [] { QCoreApplication::exit(1); }, Qt::QueuedConnection);
+    }
+
+    ListView1->CreateRowBar(kRowHigh);
+    ListView1->CreateRowBar(kRowDown);
+    LoadConfig();
+    FDetector.SetSignalState(ssNone);
+    if (RecordButton->isChecked()) {
+        FDetector.StartCapture();
+    }
+    if (!FTrayAvailable) {
+        // Nothing else would ever show the window.
+        QMetaObject::invokeMethod(this, &TForm1::Show1Click, Qt::QueuedConnection);
+    }
+}
+
+void TForm1::FormDestroy() {
+    if (FDestroyed) {
+        return;
+    }
+    FDestroyed = true;
+    if (WaveInput.Active()) {
+        FDetector.StopCapture();
+    }
+    if (FTrayIcon != nullptr) {
+        FTrayIcon->hide();
+    }
+}
+
+void TForm1::FormResize() {
+    const TMainLayout l = FormResizeLayout(width(), height());
+    SetBounds(ComboBox1, l.ComboBox1);
+    SetBounds(VuMeter1, l.VuMeter1);
+    SetBounds(TrackBar1, l.TrackBar1);
+    SetBounds(ListView1, l.ListView1);
+    SetBounds(Memo1, l.Memo1);
+    SetBounds(Panel1, l.Panel1);
+    SetBounds(RecordButton, l.RecordButton);
+    SetBounds(MixerInputButton, l.MixerInputButton);
+    SetBounds(AboutButton, l.AboutButton);
+    ListView1->LayoutColumns();
+}
+
+void TForm1::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    FormResize();
+    HandleWindowPosChanged();
+}
+
+void TForm1::moveEvent(QMoveEvent* event) {
+    QWidget::moveEvent(event);
+    HandleWindowPosChanged();
+}
+
+void TForm1::HandleWindowPosChanged() {
+    const Qt::WindowStates state = windowState();
+    LastWindowState = state & Qt::WindowMinimized ? 1 : (state & Qt::WindowMaximized ? 2 : 0);
+    // A hidden window has no frame yet: its bounds stay those the settings gave until the
+    // window manager has framed it.
+    if (LastWindowState == 0 && isVisible() && FBoundsSettled) {
+        const QRect outer = frameGeometry();
+        NormalTop = outer.top();
+        NormalLeft = outer.left();
+        NormalWidth = outer.width();
+        NormalHeight = outer.height();
+    }
+}
+
+void TForm1::ApplyNormalBounds() {
+    // The settings hold outer bounds; the frame's size is known once the window is mapped.
+    const QSize frame = isVisible() ? frameGeometry().size() - size() : QSize(0, 0);
+    move(NormalLeft, NormalTop);
+    resize(std::max(NormalWidth - frame.width(), 1), std::max(NormalHeight - frame.height(), 1));
+}
+
+void TForm1::changeEvent(QEvent* event) {
+    QWidget::changeEvent(event);
+    if (event->type() != QEvent::WindowStateChange) {
+        return;
+    }
+    if (FTrayAvailable && isMinimized()) {
+        // Minimising hides the window to the tray; its state stays normal.
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                setWindowState(windowState() & ~Qt::WindowMinimized);
+                hide();
+            },
+            Qt::QueuedConnection);
+        return;
+    }
+    HandleWindowPosChanged();
+}
+
+void TForm1::closeEvent(QCloseEvent* event) {
+    event->accept();
+    QCoreApplication::quit();
+}
+
+void TForm1::Show1Click() {
+    if (!FShownOnce) {
+        FShownOnce = true;
+        if (LastWindowState == 2) {
+            showMaximized();
+        } else {
+            showNormal();
+        }
+        // Once the window manager has framed the window, the outer bounds from the settings
+        // can be met exactly.
+        QTimer::singleShot(150, this, [this] {
+            if (LastWindowState == 0) {
+                ApplyNormalBounds();
+            }
+            FBoundsSettled = true;
+            HandleWindowPosChanged();
+        });
+    } else {
+        if (isMinimized()) {
+            showNormal();
+        }
+        show();
+    }
+    raise();
+    activateWindow();
+}
+
+void TForm1::Close1Click() {
+    QCoreApplication::quit();
+}
+
+void TForm1::HandleTrayActivated(QSystemTrayIcon::ActivationReason reason) {
+    if (reason == QSystemTrayIcon::DoubleClick) {
+        Show1Click();
+    }
+}
+
+void TForm1::PopupMenu1Popup() {
+    const TStartupEntry entry = CurrentStartupEntry(FOptions.ExecutablePath.toStdString());
+    bool present = false;
+    if (IsStartupEntry(entry, present) == TStartupResult::WrongType) {
+        QMetaObject::invokeMethod(PopupMenu1, &QMenu::close, Qt::QueuedConnection);
+        ShowAppError(QStringLiteral("Type de données incorrect pour '%1'")
+                         .arg(QString::fromStdString(entry.Name)));
+        return;
+    }
+    Startup->setChecked(present);
+}
+
+void TForm1::StartupClick() {
+    // The action has already flipped its mark; the menu reads the entry again when it opens.
+    const bool add = Startup->isChecked();
+    const TStartupEntry entry = CurrentStartupEntry(FOptions.ExecutablePath.toStdString());
+    if (SetStartupEntry(entry, add) == TStartupResult::WriteFailed) {
+        ShowAppError(QStringLiteral("Erreur à définition des données pour '%1'")
+                         .arg(QString::fromStdString(entry.Name)));
+    }
+}
+
+void TForm1::AddSaveConfigMenuItem() {
+    FWindowMenu = new QMenu(this);
+    QAction* save = FWindowMenu->addAction(
+        QIcon(Glyph(DrawSave, 12)), QStringLiteral("&Save config"), this, &TForm1::SaveConfig);
+    save->setShortcut(QKeySequence::Save);
+    save->setShortcutContext(Qt::WindowShortcut);
+    addAction(save);
+    FWindowMenu->addSeparator();
+    FWindowMenu->addAction(QStringLiteral("Mi&nimize"), this, [this] { showMinimized(); });
+    FWindowMenu->addAction(QStringLiteral("&Close"), this, [this] { close(); });
+}
+
+void TForm1::contextMenuEvent(QContextMenuEvent* event) {
+    FWindowMenu->popup(event->globalPos());
+    event->accept();
+}
+
+void TForm1::LoadConfig() {
+    const std::string exe = FOptions.ExecutablePath.toStdString();
+    const TIniFile ini(FOptions.ConfigPath.toStdString());
+    setWindowState(Qt::WindowNoState);
+    TConfigValues defaults;
+    const QRect outer = frameGeometry();
+    defaults.Top = outer.top();
+    defaults.Left = outer.left();
+    defaults.Width = outer.width();
+    defaults.Height = outer.height();
+    defaults.WindowState = LastWindowState;
+    const TConfigValues v = LoadConfigValues(ini, WindowSectionName(exe), defaults);
+    NormalTop = v.Top;
+    NormalLeft = v.Left;
+    NormalWidth = v.Width;
+    NormalHeight = v.Height;
+    ApplyNormalBounds();
+    LastWindowState = v.WindowState;
+    const int index = v.Device + 1;
+    ComboBox1->setCurrentIndex(index >= 0 && index < ComboBox1->count() ? index : -1);
+    TrackBar1->setValue(v.Threshold);
+    RecordButton->setChecked(v.Record);
+    ListView1->SetRowCells(kRowHigh, QString::fromStdString(v.DelaiHigh),
+                           QString::fromStdString(v.ShellHigh),
+                           QString::fromStdString(v.ParamHigh));
+    FDetector.SetDelaiHigh(ParseTimeSpan(ListView1->RowDelai(kRowHigh).toStdString()));
+    ListView1->SetRowCells(kRowDown, QString::fromStdString(v.DelaiDown),
+                           QString::fromStdString(v.ShellDown),
+                           QString::fromStdString(v.ParamDown));
+    FDetector.SetDelaiDown(ParseTimeSpan(ListView1->RowDelai(kRowDown).toStdString()));
+}
+
+void TForm1::SaveConfig() {
+    const std::string exe = FOptions.ExecutablePath.toStdString();
+    TIniFile ini(FOptions.ConfigPath.toStdString());
+    TConfigValues v;
+    v.Top = NormalTop;
+    v.Left = NormalLeft;
+    v.Width = NormalWidth;
+    v.Height = NormalHeight;
+    v.WindowState = LastWindowState;
+    v.Device = ComboBox1->currentIndex() - 1;
+    v.Threshold = TrackBar1->value();
+    v.Record = RecordButton->isChecked();
+    v.DelaiHigh = ListView1->RowDelai(kRowHigh).toStdString();
+    v.ShellHigh = ListView1->RowProgram(kRowHigh);
+    v.ParamHigh = ListView1->RowParameters(kRowHigh);
+    v.DelaiDown = ListView1->RowDelai(kRowDown).toStdString();
+    v.ShellDown = ListView1->RowProgram(kRowDown);
+    v.ParamDown = ListView1->RowParameters(kRowDown);
+    const TSaveResult result = SaveConfigValues(ini, WindowSectionName(exe), v);
+    if (result.Outcome == TSaveOutcome::Failed) {
+        ShowAppError(QString::fromStdString(result.Message));
+    }
+}
+
+void TForm1::MixerInputButtonClick() {
+    // One mixer at a time: the one opened last time goes before a new one comes.
+    if (FMixerPid > 0 && ::kill(static_cast<pid_t>(FMixerPid), 0) == 0) {
+        ::kill(static_cast<pid_t>(FMixerPid), SIGTERM);
+    }
+    FMixerPid = 0;
+    struct TMixer {
+        const char* Program;
+        QStringList Arguments;
+    };
+    const TMixer mixers[] = {
+        {"pavucontrol", {QStringLiteral("--tab=4")}},
+        {"pavucontrol-qt", {QStringLiteral("--tab=4")}},
+        {"gnome-control-center", {QStringLiteral("sound")}},
+        {"systemsettings", {QStringLiteral("kcm_pulseaudio")}},
+        {"xfce4-settings-manager", {}},
+    };
+    for (const TMixer& mixer : mixers) {
+        const QString path = QStandardPaths::findExecutable(QString::fromLatin1(mixer.Program));
+        if (!path.isEmpty()) {
+            QProcess::startDetached(path, mixer.Arguments, QString(), &FMixerPid);
+            return;
+        }
+    }
+}
+
+void TForm1::AboutButtonClick() {
+    APropos1->SetFilename(FOptions.ExecutablePath);
+    APropos1->OpenDlg();
+}
+
+void TForm1::RecordButtonClick() {
+    FDetector.RecordButtonClick();
+}
+
+void TForm1::ShowError(const QString& text) {
+    QMessageBox box(QMessageBox::NoIcon, QStringLiteral("Error"), text, QMessageBox::Ok, this);
+    box.exec();
+}
+
+void TForm1::ShowAppError(const QString& text) {
+    QMessageBox box(QMessageBox::Critical, QStringLiteral("Orlavec"), text, QMessageBox::Ok, this);
+    box.exec();
+}
+
+int TForm1::CheckRecordingDevices() {
+    if (WaveInput.Backend().GetNumDevs() > 0) {
+        return 0;
+    }
+    ShowError(QStringLiteral("No wave audio recording devices found."));
+    return -1;
+}
+
+bool TForm1::InputActive() const {
+    return WaveInput.Active();
+}
+void TForm1::SetInputActive(bool active) {
+    WaveInput.SetActive(active);
+}
+void TForm1::SetInputDeviceID(int deviceId) {
+    WaveInput.SetDeviceID(deviceId);
+}
+TWaveFormatBlock TForm1::InputWaveFormat() const {
+    return WaveInput.WaveFormat;
+}
+int TForm1::SelectedDeviceIndex() const {
+    return ComboBox1->currentIndex();
+}
+int TForm1::MeterValue() const {
+    return VuMeter1->Value();
+}
+void TForm1::SetMeterValue(int value) {
+    VuMeter1->SetValue(value);
+}
+int TForm1::MeterMaxValue() const {
+    return VuMeter1->MaxValue();
+}
+int TForm1::ThresholdPosition() const {
+    return TrackBar1->value();
+}
+int TForm1::ThresholdMax() const {
+    return TrackBar1->maximum();
+}
+bool TForm1::RecordButtonDown() const {
+    return RecordButton->isChecked();
+}
+void TForm1::SetRecordButtonDown(bool down) {
+    RecordButton->setChecked(down);
+}
+void TForm1::SetRecordButtonCaption(const std::string& caption) {
+    RecordButton->setText(QString::fromStdString(caption));
+}
+std::string TForm1::RowProgram(int row) const {
+    return ListView1->RowProgram(row);
+}
+std::string TForm1::RowParameters(int row) const {
+    return ListView1->RowParameters(row);
+}
+int TForm1::RowImage(int row) const {
+    return ListView1->RowImage(row);
+}
+void TForm1::SetRowImage(int row, int image) {
+    ListView1->SetRowImage(row, image);
+}
+TCountdownBar* TForm1::RowBar(int row) {
+    return ListView1->RowBar(row);
+}
+
+void TForm1::SetStateIcon(int index) {
+    FStateIcon = index;
+    const QIcon icon = StateImage(index);
+    QApplication::setWindowIcon(icon);
+    if (FTrayIcon != nullptr) {
+        FTrayIcon->setIcon(icon);
+    }
+    setWindowIcon(icon);
+}
+
+std::string TForm1::DateTimeText() {
+    return orlavec::DateTimeText().toStdString();
+}
+
+void TForm1::AppendLog(const std::string& line) {
+    Memo1->appendPlainText(QString::fromStdString(line));
+}
+
+void TForm1::Launch(const TLaunchRequest& request) {
+    LaunchEvent(request, ComboBox1->currentText());
+}
+
+} // namespace orlavec

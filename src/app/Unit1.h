@@ -1,0 +1,147 @@
+#pragma once
+
+#include "AdvAudio.h"
+#include "MonotonicClock.h"
+#include "SignalDetector.h"
+
+#include <QString>
+#include <QSystemTrayIcon>
+#include <QTimer>
+#include <QWidget>
+
+#include <memory>
+
+class QAction;
+class QComboBox;
+class QFrame;
+class QMenu;
+class QPlainTextEdit;
+class QSlider;
+class QToolButton;
+
+namespace orlavec {
+
+class TAPropos;
+class TEventTable;
+class TForm2;
+class TMagneticForm;
+class TVuMeter;
+
+// The main window's last bounds in the normal state (outer bounds, as the window manager
+// frames the window) and its last state: 0 normal, 1 minimised, 2 maximised.
+extern int NormalLeft;
+extern int NormalTop;
+extern int NormalWidth;
+extern int NormalHeight;
+extern int LastWindowState;
+
+struct TForm1Options {
+    QString ExecutablePath;
+    QString ConfigPath;
+};
+
+// The program's one window: device list, meter, threshold, event table, log and buttons,
+// with the detector behind them, the tray icon and the settings file.
+class TForm1 final : public QWidget, public TDetectorHost {
+    Q_OBJECT
+
+public:
+    explicit TForm1(TForm1Options options);
+    ~TForm1() override;
+
+    // Shows the window from the tray: the state from the settings takes effect the first time.
+    void Show1Click();
+    void Close1Click();
+    void StartupClick();
+    void PopupMenu1Popup();
+    void SaveConfig();
+    void LoadConfig();
+    void MixerInputButtonClick();
+    void AboutButtonClick();
+    void RecordButtonClick();
+    void ShowError(const QString& text);
+    int CheckRecordingDevices();
+
+    // Whether a tray takes the program; without one the window is shown at start and
+    // minimises as usual.
+    bool TrayAvailable() const { return FTrayAvailable; }
+    const QString& ConfigPath() const { return FOptions.ConfigPath; }
+    TSignalDetector& Detector() { return FDetector; }
+    QSystemTrayIcon* TrayIcon() const { return FTrayIcon; }
+    QMenu* WindowMenu() const { return FWindowMenu; }
+    int StateIconIndex() const { return FStateIcon; }
+
+    // TDetectorHost.
+    bool InputActive() const override;
+    void SetInputActive(bool active) override;
+    void SetInputDeviceID(int deviceId) override;
+    TWaveFormatBlock InputWaveFormat() const override;
+    int SelectedDeviceIndex() const override;
+    int MeterValue() const override;
+    void SetMeterValue(int value) override;
+    int MeterMaxValue() const override;
+    int ThresholdPosition() const override;
+    int ThresholdMax() const override;
+    bool RecordButtonDown() const override;
+    void SetRecordButtonDown(bool down) override;
+    void SetRecordButtonCaption(const std::string& caption) override;
+    std::string RowProgram(int row) const override;
+    std::string RowParameters(int row) const override;
+    int RowImage(int row) const override;
+    void SetRowImage(int row, int image) override;
+    TCountdownBar* RowBar(int row) override;
+    void SetStateIcon(int index) override;
+    std::string DateTimeText() override;
+    void AppendLog(const std::string& line) override;
+    void Launch(const TLaunchRequest& request) override;
+
+    QFrame* Panel1;
+    QToolButton* RecordButton;
+    QToolButton* MixerInputButton;
+    QToolButton* AboutButton;
+    QComboBox* ComboBox1;
+    TVuMeter* VuMeter1;
+    QSlider* TrackBar1;
+    TEventTable* ListView1;
+    QPlainTextEdit* Memo1;
+    TWaveInput WaveInput;
+    QTimer CounterTimer;
+    QMenu* PopupMenu1;
+    QAction* Show1;
+    QAction* Startup;
+    QAction* Close1;
+    TAPropos* APropos1;
+    TMagneticForm* MagneticForm1;
+    std::unique_ptr<TForm2> Form2;
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+    void moveEvent(QMoveEvent* event) override;
+    void changeEvent(QEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
+
+private:
+    void FormCreate();
+    void FormDestroy();
+    void FormResize();
+    void HandleWindowPosChanged();
+    void AddSaveConfigMenuItem();
+    void HandleTrayActivated(QSystemTrayIcon::ActivationReason reason);
+    void ApplyNormalBounds();
+    void ShowAppError(const QString& text);
+
+    TForm1Options FOptions;
+    TMonotonicClock FClock;
+    TSignalDetector FDetector;
+    QSystemTrayIcon* FTrayIcon = nullptr;
+    QMenu* FWindowMenu = nullptr;
+    bool FTrayAvailable = false;
+    bool FShownOnce = false;
+    bool FBoundsSettled = false; // the window manager's frame is known and applied
+    bool FDestroyed = false;
+    int FStateIcon = 0;
+    qint64 FMixerPid = 0;
+};
+
+} // namespace orlavec
