@@ -31,6 +31,7 @@
 #include <QWindow>
 
 #include <csignal>
+#include <cstdio>
 
 namespace orlavec {
 
@@ -578,6 +579,9 @@ std::string TForm1::DateTimeText() {
 
 void TForm1::AppendLog(const std::string& line) {
     Memo1->appendPlainText(QString::fromStdString(line));
+    // The same line on standard output, where a session's journal keeps it.
+    std::fprintf(stdout, "%s\n", line.c_str());
+    std::fflush(stdout);
 }
 
 void TForm1::Launch(const TLaunchRequest& request) {
