@@ -113,8 +113,13 @@ void TMagneticForm::BoundsChanged() {
         FChangeFrom = previous;
     }
     FSizingMode = frame.size() != FChangeFrom.size();
+    if (FRequest.isNull()) {
+        FRetriesLeft = kRetries;
+    } else if (FRetriesLeft-- <= 0) {
+        // The window manager keeps placing it elsewhere: it has the last word.
+        return;
+    }
     FRequest = QRect();
-    FRetriesLeft = kRetries;
     MagnetAdjust();
 }
 
@@ -173,7 +178,12 @@ void TMagneticForm::RetryTimerOnTimer() {
         return;
     }
     if (!FRequest.isNull()) {
-        if (FOwnerForm->frameGeometry() == FRequest || FRetriesLeft <= 0) {
+        if (FOwnerForm->frameGeometry() == FRequest) {
+            // Landed: a later change at the same place is the user's again.
+            FRequest = QRect();
+            return;
+        }
+        if (FRetriesLeft <= 0) {
             return;
         }
         --FRetriesLeft;
