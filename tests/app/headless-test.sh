@@ -1,0 +1,278 @@
+#!/usr/bin/env bash
+# Runs the real orlavec program as users do, against the private PulseAudio server named by
+# PULSE_SERVER (the "pulse" fixture), and checks what it prints, launches and returns.
+#
+#   headless-test.sh ORLAVEC monitor TERM|INT   headless run: Start, Down, High, then the signal
+#   headless-test.sh ORLAVEC bad-input          each bad input: one error line, exit code 2
+#   headless-test.sh ORLAVEC list-devices       the device list with the null sink's monitor
+#   headless-test.sh ORLAVEC unit-file UNIT     the systemd user unit, by systemd-analyze
+#
+# Every wait is bounded; whatever the test starts is stopped on exit.
+set -euo pipefail
+
+orlavec=${1:?usage: headless-test.sh ORLAVEC CASE [ARGS]}
+case_name=${2:?usage: headless-test.sh ORLAVEC CASE [ARGS]}
+[ "$case_name" = unit-file ] || : "${PULSE_SERVER:?PULSE_SERVER must name the test server}"
+
+out_root=${ORLAVEC_TEST_OUTPUT:-$PWD}
+work="$out_root/headless-$case_name"
+[ "$case_name" != monitor ] || work+="-${3:-TERM}"
+rm -rf "$work"
+mkdir -p "$work/home"
+# Keep the program away from any real configuration or desktop of the machine.
+export HOME="$work/home" XDG_CONFIG_HOME="$work/home/.config"
+unset DISPLAY WAYLAND_DISPLAY DBUS_SESSION_BUS_ADDRESS
+
+pids=()
+cleanup() {
+    local pid
+    for pid in "${pids[@]}"; do
+        kill -9 "$pid" 2>/dev/null || true
+    done
+    for pid in "${pids[@]}"; do
+        wait "$pid" 2>/dev/null || true
+    done
+}
+trap cleanup EXIT
+
+failures=0
+fail() {
+    echo "FAIL: $*" >&2
+    failures=$((failures + 1))
+}
+
+# Waits until FILE has a line matching the extended regex, for at most SECONDS.
+wait_for_line() { # file regex seconds
+    local deadline=$((SECONDS + $3))
+    until grep -Eq -- "$2" "$1" 2>/dev/null; do
+        if ((SECONDS >= deadline)); then
+            return 1
+        fi
+        sleep 0.1
+    done
+}
+
+# Waits for a child of this shell to end, for at most SECONDS; sets exit_code to its exit
+# code, or to "timeout".
+exit_code=""
+wait_exit() { # pid seconds
+    local deadline=$((SECONDS + $2))
+    while kill -0 "$1" 2>/dev/null; do
+        if ((SECONDS >= deadline)); then
+            exit_code=timeout
+            return 0
+        fi
+        sleep 0.1
+    done
+    exit_code=0
+    wait "$1" || exit_code=$?
+}
+
+# The description PulseAudio gives the null sink's monitor: the name the device list shows.
+monitor_description() {
+    pactl list sources | awk '
+        /^[^ \t]/ { in_block = 0 }
+        /^[ \t]*Name: test\.monitor$/ { in_block = 1 }
+        in_block && /^[ \t]*Description: / { sub(/^[ \t]*Description: /, ""); print; exit }'
+}
+
+# The number --list-devices gives the device with that exact name.
+device_number() { # name
+    "$orlavec" --list-devices | awk -F '\t' -v name="$1" '$2 == name { print $1; exit }'
+}
+
+write_config() { # file threshold action
+    cat >"$1" <<EOF
+[Input]
+Device=-1
+Threshold=$2
+Record=0
+DelaiHigh=00h00m00s300ms
+ShellHigh=$3
+ParamHigh=High "two words"
+DelaiDown=00h00m30s000ms
+ShellDown=$3
+ParamDown=Down
+EOF
+}
+
+# A half-scale 1 kHz tone, played into the null sink as a client of its own.
+make_tone() { # file seconds
+    sox -D -n -r 44100 -c 1 -b 16 "$1" synth "$2" sine 1000 vol 0.5
+}
+
+case_monitor() {
+    local signal=${1:?TERM or INT}
+    # The configured threshold is used as it stands, or replaced by --threshold.
+    local configured=40 threshold=40 override=()
+    if [ "$signal" = INT ]; then
+        configured=10 threshold=60
+        override=(--threshold "$threshold")
+    fi
+
+    local record="$work/actions.txt"
+    local action="$work/action.sh"
+    cat >"$action" <<EOF
+#!/usr/bin/env bash
+# One line per launch: the event data of the environment, then the arguments.
+line="\$ORLAVEC_EVENT|\$ORLAVEC_LEVEL|\$ORLAVEC_THRESHOLD|\$ORLAVEC_DEVICE"
+for arg in "\$@"; do line+="|\$arg"; done
+printf '%s\n' "\$line" >>"$record"
+EOF
+    chmod +x "$action"
+    write_config "$work/orlavec.ini" "$configured" "$action"
+
+    local name number
+    name=$(monitor_description)
+    [ -n "$name" ] || { fail "the server has no test.monitor"; return; }
+    number=$(device_number "$name")
+    [ -n "$number" ] || { fail "--list-devices does not show '$name'"; return; }
+    make_tone "$work/tone.wav" 20
+
+    # The down delay of the file (30 s) is replaced by --down: the sink plays silence first.
+    "$orlavec" --headless --config "$work/orlavec.ini" --device "$number" --down 1s \
+        "${override[@]}" >"$work/stdout" 2>"$work/stderr" &
+    local program=$!
+    pids+=("$program")
+    wait_for_line "$work/stdout" $'\tSignal Start$' 20 || fail "no Signal Start"
+    wait_for_line "$work/stdout" $'\tSignal Down$' 20 || fail "no Signal Down on silence"
+    paplay -d test "$work/tone.wav" &
+    pids+=($!)
+    wait_for_line "$work/stdout" $'\tSignal High$' 20 || fail "no Signal High on the tone"
+    wait_for_line "$record" '^High\|' 20 || fail "the High action did not run"
+
+    kill "-$signal" "$program"
+    wait_exit "$program" 20
+    [ "$exit_code" = 0 ] || fail "SIG$signal: exit code $exit_code, expected 0"
+
+    # The log: exactly these lines, each the local date and time, a tab and the text.
+    local texts expected
+    texts=$(cut -f2- "$work/stdout" | paste -sd,)
+    expected="Signal Start,Signal Down,Signal High,Signal Stop"
+    [ "$texts" = "$expected" ] || fail "log texts '$texts', expected '$expected'"
+    local bad
+    bad=$(grep -Evc $'^[^\t]*[0-9][^\t]* [0-9]{1,2}:[0-9]{2}:[0-9]{2}[^\t]*\tSignal [A-Za-z]+$' \
+        "$work/stdout" || true)
+    [ "$bad" = 0 ] || fail "$bad log lines are not '<date> <time><tab><text>'"
+    [ ! -s "$work/stderr" ] || fail "stderr is not empty: $(head -c 500 "$work/stderr")"
+
+    # The actions: Down then High, each with the event data and its own parameters.
+    local -a lines
+    mapfile -t lines <"$record"
+    [ "${#lines[@]}" = 2 ] || fail "${#lines[@]} launches, expected 2: ${lines[*]}"
+    local i event level rest
+    local -a events=(Down High) params=("Down" "High|two words")
+    for i in 0 1; do
+        IFS='|' read -r event level rest <<<"${lines[$i]:-}"
+        [ "$event" = "${events[$i]}" ] || fail "launch $i: event '$event', expected ${events[$i]}"
+        [ "$rest" = "$threshold|$name|${params[$i]}" ] ||
+            fail "launch $i: '$rest', expected '$threshold|$name|${params[$i]}'"
+        if ! [[ $level =~ ^[0-9]+$ ]] || ((level > 257)); then
+            fail "launch $i: level '$level' is not a number from 0 to 257"
+        elif [ "$event" = High ] && ((level <= threshold)); then
+            fail "High launched with level $level, not above the threshold $threshold"
+        elif [ "$event" = Down ] && ((level > threshold)); then
+            fail "Down launched with level $level, above the threshold $threshold"
+        fi
+    done
+}
+
+case_bad_input() {
+    printf 'just some words\n' >"$work/text.txt"
+    # A WAV cut inside its header, and one with a header but no audio format in it.
+    make_tone "$work/whole.wav" 1
+    head -c 20 "$work/whole.wav" >"$work/truncated.wav"
+    head -c 4096 /dev/urandom >"$work/noise.bin"
+    write_config "$work/orlavec.ini" 25 ""
+
+    # arguments | a text the error line must hold
+    local -a table=(
+        "--bogus|bogus"
+        "--headless --frobnicate|frobnicate"
+        "--replay $work/missing.wav|$work/missing.wav"
+        "--replay $work/text.txt|$work/text.txt"
+        "--replay $work/truncated.wav|$work/truncated.wav"
+        "--replay $work/noise.bin|$work/noise.bin"
+        "--headless --config $work/orlavec.ini --device 99|99"
+        "--headless --config $work/orlavec.ini --high 5x|5x"
+        "--replay $work/whole.wav --down 1m5|1m5"
+        "--headless --config $work/orlavec.ini --threshold 256|256"
+        "--headless --config $work/missing.ini|$work/missing.ini"
+    )
+    local row args needle rc lines
+    for row in "${table[@]}"; do
+        args=${row%|*}
+        needle=${row##*|}
+        rc=0
+        # shellcheck disable=SC2086 # the arguments are words separated by blanks
+        timeout 30 "$orlavec" $args >"$work/stdout" 2>"$work/stderr" </dev/null || rc=$?
+        lines=$(wc -l <"$work/stderr")
+        if [ "$rc" != 2 ]; then
+            fail "'$args': exit code $rc, expected 2"
+        fi
+        if [ "$lines" != 1 ] || ! grep -qF -- "$needle" "$work/stderr" ||
+            ! grep -q '^orlavec: ' "$work/stderr"; then
+            fail "'$args': stderr is not one 'orlavec: ' line naming '$needle': $(cat "$work/stderr")"
+        fi
+        [ ! -s "$work/stdout" ] || fail "'$args': printed on stdout: $(cat "$work/stdout")"
+    done
+}
+
+case_list_devices() {
+    local name
+    name=$(monitor_description)
+    [ -n "$name" ] || { fail "the server has no test.monitor"; return; }
+    local rc=0
+    timeout 30 "$orlavec" --list-devices >"$work/stdout" 2>"$work/stderr" || rc=$?
+    [ "$rc" = 0 ] || fail "exit code $rc"
+    [ "$(head -n1 "$work/stdout")" = $'-1\t[Wave mapper]' ] ||
+        fail "first line '$(head -n1 "$work/stdout")', expected '-1<tab>[Wave mapper]'"
+    grep -qxF -- "$(printf '%s\t%s' "$(device_number "$name")" "$name")" "$work/stdout" ||
+        fail "no line for '$name'"
+    # Numbered one by one from -1, as the "Device" setting counts.
+    awk -F '\t' 'NF != 2 || $1 != NR - 2 { bad = 1 } END { exit bad }' "$work/stdout" ||
+        fail "the lines are not numbered -1, 0, 1, ...: $(cat "$work/stdout")"
+    [ ! -s "$work/stderr" ] || fail "stderr is not empty: $(cat "$work/stderr")"
+}
+
+# systemd-analyze checks the unit as the user's manager would load it, the program at the
+# place ExecStart names included. Exit code 77 (skipped) where systemd is not installed.
+case_unit_file() {
+    local unit=${1:?the unit file}
+    if ! command -v systemd-analyze >/dev/null; then
+        echo "systemd-analyze is not installed: skipped"
+        exit 77
+    fi
+    mkdir -p "$work/run" "$HOME/.local/bin"
+    chmod 700 "$work/run"
+    ln -s "$orlavec" "$HOME/.local/bin/orlavec"
+    XDG_RUNTIME_DIR="$work/run" systemd-analyze verify --user "$unit" >"$work/verify.txt" 2>&1 ||
+        fail "systemd-analyze verify: $(cat "$work/verify.txt")"
+    [ ! -s "$work/verify.txt" ] || fail "systemd-analyze warns: $(cat "$work/verify.txt")"
+    # Started as the unit starts it, the program must be the one that was built.
+    local exec
+    exec=$(sed -n 's/^ExecStart=//p' "$unit")
+    exec=${exec//%h/$HOME}
+    # shellcheck disable=SC2086 # the command line of the unit, split into words
+    set -- $exec
+    [ "$(readlink -f "$1")" = "$(readlink -f "$orlavec")" ] ||
+        fail "ExecStart names '$1', not the installed program"
+    [ "${*:2}" = "--headless" ] || fail "ExecStart runs '${*:2}', expected --headless"
+}
+
+case $case_name in
+unit-file) case_unit_file "${3:?the unit file}" ;;
+monitor) case_monitor "${3:-TERM}" ;;
+bad-input) case_bad_input ;;
+list-devices) case_list_devices ;;
+*)
+    echo "headless-test.sh: unknown case $case_name" >&2
+    exit 2
+    ;;
+esac
+
+if ((failures > 0)); then
+    echo "$case_name: $failures failure(s); files in $work" >&2
+    exit 1
+fi
+echo "$case_name: passed"
