@@ -90,6 +90,19 @@ TConfigValues LoadConfigValues(const TIniFile& ini, const std::string& windowSec
     return v;
 }
 
+std::string ProtectIniText(const std::string& text) {
+    if (text.empty()) {
+        return text;
+    }
+    const auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\v'; };
+    const bool quoted = text.size() >= 2 && text.front() == text.back() &&
+                        (text.front() == '"' || text.front() == '\'');
+    if (blank(text.front()) || blank(text.back()) || quoted) {
+        return '"' + text + '"';
+    }
+    return text;
+}
+
 TSaveResult SaveConfigValues(TIniFile& ini, const std::string& windowSection,
                              const TConfigValues& values) {
     if (IsReadOnlyFile(ini.FileName())) {
@@ -109,12 +122,12 @@ TSaveResult SaveConfigValues(TIniFile& ini, const std::string& windowSection,
                          ini.WriteInteger(input, "Device", values.Device) &&
                          ini.WriteInteger(input, "Threshold", values.Threshold) &&
                          ini.WriteBool(input, "Record", values.Record) &&
-                         ini.WriteString(input, "DelaiHigh", values.DelaiHigh) &&
-                         ini.WriteString(input, "ShellHigh", values.ShellHigh) &&
-                         ini.WriteString(input, "ParamHigh", values.ParamHigh) &&
-                         ini.WriteString(input, "DelaiDown", values.DelaiDown) &&
-                         ini.WriteString(input, "ShellDown", values.ShellDown) &&
-                         ini.WriteString(input, "ParamDown", values.ParamDown);
+                         ini.WriteString(input, "DelaiHigh", ProtectIniText(values.DelaiHigh)) &&
+                         ini.WriteString(input, "ShellHigh", ProtectIniText(values.ShellHigh)) &&
+                         ini.WriteString(input, "ParamHigh", ProtectIniText(values.ParamHigh)) &&
+                         ini.WriteString(input, "DelaiDown", ProtectIniText(values.DelaiDown)) &&
+                         ini.WriteString(input, "ShellDown", ProtectIniText(values.ShellDown)) &&
+                         ini.WriteString(input, "ParamDown", ProtectIniText(values.ParamDown));
     if (!written) {
         return {TSaveOutcome::Failed, ini.WriteErrorMessage(), ini.LastError()};
     }

@@ -59,6 +59,11 @@ struct TConfigValues {
 TConfigValues LoadConfigValues(const TIniFile& ini, const std::string& windowSection,
                                const TConfigValues& defaults);
 
+// A text value as it must be written so that it reads back unchanged: the profile reader
+// drops blanks around a value and one pair of enclosing quotes, so a value with either
+// (" 1h00m00s000ms", the delay with an empty first hour digit) is written inside quotes.
+std::string ProtectIniText(const std::string& text);
+
 enum class TSaveOutcome {
     Saved,
     ReadOnly, // the file exists and is read-only: nothing written, nothing to report

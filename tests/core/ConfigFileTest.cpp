@@ -156,6 +156,26 @@ TEST_F(ConfigValuesTest, FirstSaveWritesTheKnownLayout) {
     EXPECT_EQ(back.ParamHigh, "/loud");
 }
 
+TEST_F(ConfigValuesTest, TextsWithOuterBlanksOrQuotesComeBackUnchanged) {
+    TConfigValues v = WindowDefaults();
+    v.DelaiHigh = " 1h00m00s000ms"; // the delay field leaves a blank for an empty first digit
+    v.ShellHigh = "\"/opt/my tools/run\"";
+    v.ParamHigh = "--flag ";
+    v.DelaiDown = "00h00m05s000ms";
+    v.ShellDown = "'x'";
+    v.ParamDown = "a \"b\" c";
+    ASSERT_EQ(SaveConfigValues(Ini, "Orlavec", v).Outcome, TSaveOutcome::Saved);
+    const TConfigValues back = LoadConfigValues(Ini, "Orlavec", WindowDefaults());
+    EXPECT_EQ(back.DelaiHigh, v.DelaiHigh);
+    EXPECT_EQ(back.ShellHigh, v.ShellHigh);
+    EXPECT_EQ(back.ParamHigh, v.ParamHigh);
+    EXPECT_EQ(back.ShellDown, v.ShellDown);
+    EXPECT_EQ(back.ParamDown, v.ParamDown);
+    // Plain values keep the plain layout.
+    EXPECT_NE(ReadBytes(File).find("DelaiDown=00h00m05s000ms\r\n"), std::string::npos);
+    EXPECT_NE(ReadBytes(File).find("ParamDown=a \"b\" c\r\n"), std::string::npos);
+}
+
 TEST_F(ConfigValuesTest, SaveKeepsForeignLinesAndLineEnds) {
     WriteBytes(File, "# mine\n[Input]\nThreshold = 3\nExtra=1\n");
     TConfigValues v = WindowDefaults();
