@@ -320,9 +320,11 @@ private slots:
         QTRY_COMPARE(ReadAll(log).count("start "), 2);
         QTRY_COMPARE(ReadAll(log).count("stop "), 1);
         qputenv("PATH", oldPath);
-        const QList<QByteArray> lines = ReadAll(log).split('\n');
-        const QByteArray secondPid = lines.at(2).split(' ').at(1);
-        ::kill(secondPid.toInt(), SIGTERM);
+        for (const QByteArray& line : ReadAll(log).split('\n')) {
+            if (line.startsWith("start ")) {
+                ::kill(line.split(' ').at(1).toInt(), SIGTERM);
+            }
+        }
     }
 };
 
