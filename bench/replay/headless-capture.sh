@@ -86,8 +86,8 @@ awk -v t0="$t0" -v t1="$t1" -v s0="$s0" -v s1="$s1" -v hz="$hz" -v user="$user" 
         whole = (user + sys) / elapsed * 100
         printf "%-44s %10s %8s\n", "figure", "measured", "target"
         printf "%-44s %9.3f%% %8s  %s\n", sprintf("CPU, steady %.0f s after %d s of start-up", s1 - s0, settle),
-            steady, "0.2%", steady <= 0.2 ? "met" : "MISSED"
+            steady, "0.2%", (steady <= 0.2 ? "met" : "MISSED")
         printf "%-44s %9.3f%% %8s\n", sprintf("CPU, whole run of %.0f s (user %.2f s, sys %.2f s)", elapsed, user, sys),
             whole, ""
-        printf "%-44s %7.1f MB %8s  %s\n", "peak RSS", rss * 1024 / 1e6, "15 MB", rss * 1024 / 1e6 <= 15 ? "met" : "MISSED"
+        printf "%-44s %7.1f MB %8s  %s\n", "peak RSS", rss * 1024 / 1e6, "15 MB", (rss * 1024 / 1e6 <= 15 ? "met" : "MISSED")
     }'

@@ -53,16 +53,20 @@ echo "Recording: $(soxi -t "$file") $(soxi -e "$file" | tr '[:upper:]' '[:lower:
 
 # Comparable settings: the detector's threshold 25 of 255 is about -20 dB of full scale, its
 # Down delay 5 s; the other tools look for silences of 5 s under the same level.
-replay_cmd="$orlavec --replay $file --config $dir/orlavec.ini --threshold 25 --high 100ms --down 5s"
-ffmpeg_cmd="ffmpeg -nostdin -hide_banner -i $file -af silencedetect=noise=-20dB:d=5 -f null -"
-sox_cmd="sox $file -n silence 1 0.1 10% -1 5 10%"
-cat_cmd="cat $file"
+# The command lines are shell text, as hyperfine runs them; the paths are quoted into them.
+printf -v q_orlavec '%q' "$orlavec"
+printf -v q_file '%q' "$file"
+printf -v q_ini '%q' "$dir/orlavec.ini"
+replay_cmd="$q_orlavec --replay $q_file --config $q_ini --threshold 25 --high 100ms --down 5s"
+ffmpeg_cmd="ffmpeg -nostdin -hide_banner -i $q_file -af silencedetect=noise=-20dB:d=5 -f null -"
+sox_cmd="sox $q_file -n silence 1 0.1 10% -1 5 10%"
+cat_cmd="cat $q_file"
 names=(replay ffmpeg sox cat)
 commands=("$replay_cmd" "$ffmpeg_cmd" "$sox_cmd" "$cat_cmd")
 
 # What each detector found, so that the speeds compare the same work.
-$replay_cmd >"$dir/replay.txt"
-$ffmpeg_cmd 2>"$dir/ffmpeg.txt" >/dev/null
+bash -c "$replay_cmd" >"$dir/replay.txt"
+bash -c "$ffmpeg_cmd" 2>"$dir/ffmpeg.txt" >/dev/null
 echo "Found: orlavec $(grep -c $'\tSignal Down$' "$dir/replay.txt") Signal Down and" \
     "$(grep -c $'\tSignal High$' "$dir/replay.txt") Signal High;" \
     "ffmpeg $(grep -c 'silence_start' "$dir/ffmpeg.txt") silences of 5 s or more"
@@ -76,7 +80,9 @@ runs_of() { # name default
     esac
 }
 
-# Median wall time of each command, in seconds, into $dir/times (name median).
+# Each command's median wall time and its CPU time (user + system) a run, in seconds, into
+# $dir/times as "name wall cpu". The CPU time tells the work apart from waiting on a machine
+# that other jobs share.
 : >"$dir/times"
 if command -v hyperfine >/dev/null; then
     echo "Timing with $(hyperfine --version), page cache warm:"
@@ -84,32 +90,34 @@ if command -v hyperfine >/dev/null; then
         runs=$(runs_of "${names[$n]}" 10)
         hyperfine --style basic --warmup 1 --runs "$runs" --export-csv "$dir/h.csv" \
             --command-name "${names[$n]}" "${commands[$n]}" >/dev/null
-        awk -F, -v name="${names[$n]}" 'NR == 2 { print name, $4 }' "$dir/h.csv" >>"$dir/times"
+        awk -F, -v name="${names[$n]}" 'NR == 2 { print name, $4, $5 + $6 }' "$dir/h.csv" >>"$dir/times"
     done
 else
     echo "Timing: median of repeated runs (hyperfine is not installed), page cache warm:"
     for n in "${!names[@]}"; do
         runs=$(runs_of "${names[$n]}" 11)
-        ${commands[$n]} >/dev/null 2>&1
+        bash -c "${commands[$n]}" >/dev/null 2>&1
         for ((r = 0; r < runs; r++)); do
-            start=$(date +%s.%N)
-            ${commands[$n]} >/dev/null 2>&1
-            end=$(date +%s.%N)
-            echo "$start $end" | awk '{ printf "%.6f\n", $2 - $1 }'
-        done | sort -g | awk -v name="${names[$n]}" '{ t[NR] = $1 } END { print name, t[int((NR + 1) / 2)] }' >>"$dir/times"
+            /usr/bin/time -o "$dir/t.txt" -f "%e %U %S" bash -c "${commands[$n]}" >/dev/null 2>&1
+            awk '{ printf "%.3f %.3f\n", $1, $2 + $3 }' "$dir/t.txt"
+        done >"$dir/runs"
+        wall=$(cut -d' ' -f1 "$dir/runs" | sort -g | awk '{ t[NR] = $1 } END { print t[int((NR + 1) / 2)] }')
+        cpu=$(cut -d' ' -f2 "$dir/runs" | sort -g | awk '{ t[NR] = $1 } END { print t[int((NR + 1) / 2)] }')
+        echo "${names[$n]} $wall $cpu" >>"$dir/times"
     done
 fi
 
 awk -v hours="$(awk -v s="$seconds" 'BEGIN { print s / 3600 }')" '
-    { name[NR] = $1; t[NR] = $2; index_of[$1] = NR }
+    { name[NR] = $1; t[NR] = $2; cpu[NR] = $3; index_of[$1] = NR }
     END {
-        printf "\n%-8s %12s %22s %14s\n", "tool", "median (s)", "hours of audio per s", "replay speed x"
+        printf "\n%-8s %10s %10s %18s %18s\n", "tool", "wall (s)", "CPU (s)", "audio h per s", "replay faster x"
         for (i = 1; i <= NR; i++) {
-            printf "%-8s %12.4f %22.1f %14.2f\n", name[i], t[i], hours / t[i], t[i] / t[index_of["replay"]]
+            printf "%-8s %10.3f %10.3f %18.1f %18.2f\n", name[i], t[i], cpu[i], hours / t[i],
+                t[i] / t[index_of["replay"]]
         }
-        r = t[index_of["replay"]]
-        vs_ffmpeg = t[index_of["ffmpeg"]] / r
-        vs_cat = t[index_of["cat"]] / r
-        printf "\nreplay vs ffmpeg: %.1f times as fast (target >= 20): %s\n", vs_ffmpeg, vs_ffmpeg >= 20 ? "met" : "MISSED"
-        printf "replay vs cat:    %.2f of the floor speed (target >= 0.5): %s\n", vs_cat, vs_cat >= 0.5 ? "met" : "MISSED"
+        r = index_of["replay"]; f = index_of["ffmpeg"]; c = index_of["cat"]
+        printf "\nreplay vs ffmpeg: %.1f times as fast (target >= 20): %s; by CPU time %.1f\n",
+            t[f] / t[r], (t[f] / t[r] >= 20 ? "met" : "MISSED"), cpu[f] / cpu[r]
+        printf "replay vs cat:    %.2f of the floor speed (target >= 0.5): %s; by CPU time %.2f\n",
+            t[c] / t[r], (t[c] / t[r] >= 0.5 ? "met" : "MISSED"), cpu[c] / cpu[r]
     }' "$dir/times"
