@@ -125,7 +125,7 @@ int main(int argc, char* argv[]) {
 
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Orlavec"));
-    QApplication::setDesktopFileName(QStringLiteral("orlavec"));
+    QApplication::setDesktopFileName(QStringLiteral("org.orlavec.Orlavec"));
     QApplication::setQuitOnLastWindowClosed(false);
     const QString exe = ExecutablePath();
     TForm1 form1({exe, QString::fromStdString(FindConfigFilePath(exe.toStdString()))});
