@@ -88,8 +88,12 @@ if command -v hyperfine >/dev/null; then
     echo "Timing with $(hyperfine --version), page cache warm:"
     for n in "${!names[@]}"; do
         runs=$(runs_of "${names[$n]}" 10)
+        # Its warnings about outliers go to a file: the table says what matters.
         hyperfine --style basic --warmup 1 --runs "$runs" --export-csv "$dir/h.csv" \
-            --command-name "${names[$n]}" "${commands[$n]}" >/dev/null
+            --command-name "${names[$n]}" "${commands[$n]}" >/dev/null 2>"$dir/h.err" || {
+            cat "$dir/h.err" >&2
+            exit 1
+        }
         awk -F, -v name="${names[$n]}" 'NR == 2 { print name, $4, $5 + $6 }' "$dir/h.csv" >>"$dir/times"
     done
 else
