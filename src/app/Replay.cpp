@@ -63,20 +63,21 @@ bool RunReplay(TRecordingReader& reader, const TReplaySettings& settings, std::F
     detector.SetSignalState(ssNone);
     detector.StartCapture();
 
-    std::vector<std::uint8_t> buffer(kBufferBytes);
     WAVEHDR header{};
-    header.lpData = buffer.data();
     header.dwBufferLength = kBufferBytes;
     std::uint64_t captured = 0; // samples
     std::uint64_t nextTick = kTickMs;
     bool ok = true;
     for (;;) {
         std::size_t got = 0;
-        if (!reader.Read(buffer.data(), kBufferBytes, got)) {
+        const std::uint8_t* samples = reader.ReadView(kBufferBytes, got);
+        if (samples == nullptr) {
             error = reader.ErrorText();
             ok = false;
             break;
         }
+        // The level is only read from the buffer, never written.
+        header.lpData = const_cast<std::uint8_t*>(samples);
         captured += got;
         const std::uint64_t now = SamplesToMs(captured);
         // Ticks that come before the buffer is complete (or before the recording ends).

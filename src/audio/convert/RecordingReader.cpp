@@ -5,7 +5,13 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <vector>
+
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace orlavec {
 
@@ -28,6 +34,64 @@ std::uint8_t Quantise(float v) {
     return static_cast<std::uint8_t>((s16 >> 8) + 128);
 }
 
+std::uint32_t Le32(const std::uint8_t* p) {
+    return static_cast<std::uint32_t>(p[0]) | static_cast<std::uint32_t>(p[1]) << 8 |
+           static_cast<std::uint32_t>(p[2]) << 16 | static_cast<std::uint32_t>(p[3]) << 24;
+}
+
+// Where the samples of a RIFF WAVE file start: the body of its "data" chunk.
+bool FindWaveData(const std::uint8_t* file, std::size_t size, std::size_t& offset) {
+    if (size < 12 || std::memcmp(file, "RIFF", 4) != 0 || std::memcmp(file + 8, "WAVE", 4) != 0) {
+        return false;
+    }
+    std::size_t pos = 12;
+    while (pos + 8 <= size) {
+        const std::uint32_t length = Le32(file + pos + 4);
+        if (std::memcmp(file + pos, "data", 4) == 0) {
+            offset = pos + 8;
+            return true;
+        }
+        pos += 8 + static_cast<std::size_t>(length) + (length & 1u);
+    }
+    return false;
+}
+
+// A read-only mapping of a whole file.
+class TMappedFile {
+public:
+    TMappedFile() = default;
+    TMappedFile(const TMappedFile&) = delete;
+    TMappedFile& operator=(const TMappedFile&) = delete;
+    ~TMappedFile() {
+        if (FData != nullptr) {
+            ::munmap(FData, FSize);
+        }
+    }
+    bool Map(const std::string& path) {
+        const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0) {
+            return false;
+        }
+        struct stat st {};
+        if (::fstat(fd, &st) == 0 && st.st_size > 0) {
+            FSize = static_cast<std::size_t>(st.st_size);
+            void* data = ::mmap(nullptr, FSize, PROT_READ, MAP_PRIVATE | MAP_POPULATE, fd, 0);
+            if (data != MAP_FAILED) {
+                FData = data;
+                ::madvise(FData, FSize, MADV_SEQUENTIAL);
+            }
+        }
+        ::close(fd);
+        return FData != nullptr;
+    }
+    const std::uint8_t* Data() const { return static_cast<const std::uint8_t*>(FData); }
+    std::size_t Size() const { return FSize; }
+
+private:
+    void* FData = nullptr;
+    std::size_t FSize = 0;
+};
+
 } // namespace
 
 struct TRecordingReader::TState {
@@ -42,6 +106,12 @@ struct TRecordingReader::TState {
     std::size_t ResampledLen = 0;
     bool FileEnded = false;
     bool Flushed = false;
+    // The samples of a recording in the capture format, mapped: no copy at all.
+    TMappedFile Map;
+    const std::uint8_t* Samples = nullptr;
+    std::size_t SampleCount = 0;
+    std::size_t SamplePos = 0;
+    std::vector<std::uint8_t> View;
 };
 
 TRecordingReader::TRecordingReader() = default;
@@ -66,6 +136,14 @@ bool TRecordingReader::Open(const std::string& path) {
     const int subtype = s.Info.format & SF_FORMAT_SUBMASK;
     s.Raw = (major == SF_FORMAT_WAV || major == SF_FORMAT_WAVEX) && subtype == SF_FORMAT_PCM_U8 &&
             s.Info.channels == 1 && s.Info.samplerate == kRate;
+    if (s.Raw && s.Map.Map(path)) {
+        std::size_t offset = 0;
+        const auto frames = static_cast<std::size_t>(s.Info.frames);
+        if (FindWaveData(s.Map.Data(), s.Map.Size(), offset) && offset <= s.Map.Size()) {
+            s.Samples = s.Map.Data() + offset;
+            s.SampleCount = std::min(frames, s.Map.Size() - offset);
+        }
+    }
     if (!s.Raw && s.Info.samplerate != kRate) {
         soxr_error_t error = nullptr;
         const soxr_io_spec_t io = soxr_io_spec(SOXR_FLOAT32_I, SOXR_FLOAT32_I);
@@ -93,12 +171,34 @@ std::int64_t TRecordingReader::Frames() const {
         std::llround(static_cast<double>(info.frames) * kRate / info.samplerate));
 }
 
+const std::uint8_t* TRecordingReader::ReadView(std::size_t count, std::size_t& got) {
+    got = 0;
+    if (!FState) {
+        return nullptr;
+    }
+    TState& s = *FState;
+    if (s.Samples != nullptr) {
+        got = std::min(count, s.SampleCount - s.SamplePos);
+        const std::uint8_t* view = s.Samples + s.SamplePos;
+        s.SamplePos += got;
+        return view;
+    }
+    s.View.resize(count);
+    return Read(s.View.data(), count, got) ? s.View.data() : nullptr;
+}
+
 bool TRecordingReader::Read(std::uint8_t* out, std::size_t count, std::size_t& got) {
     got = 0;
     if (!FState) {
         return false;
     }
     TState& s = *FState;
+    if (s.Samples != nullptr) {
+        got = std::min(count, s.SampleCount - s.SamplePos);
+        std::memcpy(out, s.Samples + s.SamplePos, got);
+        s.SamplePos += got;
+        return true;
+    }
     if (s.Raw) {
         while (got < count) {
             const sf_count_t n =

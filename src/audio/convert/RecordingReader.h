@@ -28,6 +28,11 @@ public:
     // False on a read error in the middle of the file, with ErrorText() set.
     bool Read(std::uint8_t* out, std::size_t count, std::size_t& got);
 
+    // The next `count` bytes without a copy where the recording is already in the capture
+    // format; `got` is short only at the end. The bytes stay valid until the next call.
+    // Nothing (and ErrorText() set) on a read error.
+    const std::uint8_t* ReadView(std::size_t count, std::size_t& got);
+
     bool PassThrough() const;
     // The length of the recording in frames of the capture format, as far as it is known
     // before reading (resampled lengths are rounded).
