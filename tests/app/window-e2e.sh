@@ -61,13 +61,12 @@ ok() {
     echo "ok: $step"
 }
 
-# Polls a command for up to $1 seconds.
+# Polls a command every tenth of a second for up to $1 seconds.
 wait_for() {
-    local tries=$(($1 * 10))
+    local deadline=$((${EPOCHREALTIME//[!0-9]/} + $1 * 1000000))
     shift
     while ! "$@"; do
-        tries=$((tries - 1))
-        [ "$tries" -gt 0 ] || return 1
+        [ "${EPOCHREALTIME//[!0-9]/}" -lt "$deadline" ] || return 1
         sleep 0.1
     done
 }
@@ -228,14 +227,17 @@ step="waiting for capture to start"
 wait_for 20 grep -q $'\tSignal Start$' "$work/app.out" || fail "no 'Signal Start' within 20 s"
 ok
 step="checking that the window is hidden at start"
+sleep 1 # time enough for a window shown at start to be mapped
 [ -z "$(shown_windows)" ] || fail "a window 'Orlavec' is mapped at start"
 ok
 
-# Double-clicks the tray icon at its centre.
+# Double-clicks the tray icon at its centre, then moves the pointer off it (to an empty
+# spot of the desktop) so that no tip of the icon comes up.
 double_click_icon() {
     local x y w h _m
     read -r x y w h _m < <(geometry "$icon")
-    xdotool mousemove $((x + w / 2)) $((y + h / 2)) sleep 0.2 click --repeat 2 --delay 80 1
+    xdotool mousemove $((x + w / 2)) $((y + h / 2)) sleep 0.2 click --repeat 2 --delay 80 1 \
+        sleep 0.2 mousemove 900 100
 }
 
 window=
@@ -294,7 +296,8 @@ order=$(cut -f 2 "$work/app.out" | head -n 3 | paste -s -d ,)
 ok
 
 # --- Save config, through the window's menu and its shortcut. -------------------------------
-# The program's viewable override-redirect windows besides its tray icon: its popup menus.
+# The program's viewable popup menu, if one is open: its override-redirect window other than
+# the tray icon (the pointer never rests on the icon, so no tip of it is up).
 popup=
 find_popup() {
     local id
@@ -319,15 +322,16 @@ open_window_menu() {
     wait_for 10 find_popup || fail "no menu opened within 10 s of the right click"
 }
 
-# check_saved: the file now holds exactly what a first save writes for the current bounds.
+# check_saved: the file comes to hold exactly what a first save writes, the window's current
+# outer bounds included.
+saved_as_expected() { cmp -s "$work/expected.ini" "$ini"; }
 check_saved() {
-    wait_for 10 test -s "$ini" || fail "no settings file written within 10 s"
-    sleep 0.5 # the last keys
     outer_bounds || fail "no frame extents on the window"
     expected_ini "$fx" "$fy" "$fw" "$fh" >"$work/expected.ini"
-    cmp -s "$work/expected.ini" "$ini" || {
+    wait_for 10 test -e "$ini" || fail "no settings file written within 10 s"
+    wait_for 5 saved_as_expected || {
         diff <(cat -A "$work/expected.ini") <(cat -A "$ini") >&2 || true
-        fail "the settings file differs from the expected one (- expected, + written)"
+        fail "the settings file differs from the expected one (< expected, > written)"
     }
 }
 
@@ -397,6 +401,7 @@ read -r x y w h _m < <(geometry "$icon")
 xdotool mousemove $((x + w / 2)) $((y + h / 2)) sleep 0.2 click 3
 wait_for 10 find_popup || fail "no tray menu within 10 s of the right click"
 read -r mx my mw mh _m < <(geometry "$popup")
+import -window root -crop "${mw}x${mh}+${mx}+${my}" +repage "$out_dir/window-e2e-tray-menu.png"
 # "Close" is the last item.
 xdotool mousemove $((mx + mw / 2)) $((my + mh - 8)) sleep 0.2 click 1
 exited() { ! kill -0 "$app_pid" 2>/dev/null; }
