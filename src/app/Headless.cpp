@@ -15,8 +15,10 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
+#include <cstring>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -45,13 +47,20 @@ public:
     std::string DateTimeText() override { return orlavec::DateTimeText().toStdString(); }
     void AppendLog(const std::string& line) override {
         std::fprintf(stdout, "%s\n", line.c_str());
-        std::fflush(stdout); // a line at a time, for pipes and the journal
+        // A line at a time, for pipes and the journal. Monitoring goes on without its log,
+        // since the actions still run; the loss is said once.
+        if ((std::fflush(stdout) != 0 || std::ferror(stdout) != 0) && !FLogLost) {
+            FLogLost = true;
+            PrintError(QStringLiteral("Cannot write the log: %1")
+                           .arg(QString::fromLocal8Bit(std::strerror(errno))));
+        }
     }
     void Launch(const TLaunchRequest& request) override { LaunchEvent(request, FDeviceName); }
 
 private:
     TWaveInput& FInput;
     QString FDeviceName;
+    bool FLogLost = false;
 };
 
 // SIGINT and SIGTERM arrive on a socket, so that they are handled in the event loop.

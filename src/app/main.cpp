@@ -13,7 +13,9 @@
 #include <QFileInfo>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 
 using namespace orlavec;
@@ -51,6 +53,16 @@ QString ProgramVersionText() {
         .arg(QString::fromStdString(product), QString::fromStdString(file));
 }
 
+// What a command printed must all arrive: a full disk or a closed pipe is a failure.
+int FinishOutput(int code) {
+    if (std::fflush(stdout) != 0 || std::ferror(stdout) != 0) {
+        return Fail(QStringLiteral("Cannot write the output: %1")
+                        .arg(QString::fromLocal8Bit(std::strerror(errno))),
+                    1);
+    }
+    return code;
+}
+
 int RunReplayMode(const TCommandLine& options) {
     const std::string exe = ExecutablePath().toStdString();
     std::string configPath = options.ConfigFile.toStdString();
@@ -84,8 +96,8 @@ int RunReplayMode(const TCommandLine& options) {
     }
     std::string error;
     const bool ok = RunReplay(reader, settings, stdout, launcher, error);
-    std::fflush(stdout);
-    return ok ? 0 : Fail(QString::fromStdString(error), kExitUsage);
+    const int code = FinishOutput(0);
+    return ok ? code : Fail(QString::fromStdString(error), kExitUsage);
 }
 
 } // namespace
@@ -103,13 +115,13 @@ int main(int argc, char* argv[]) {
     switch (options.Mode) {
     case TRunMode::Help:
         std::fputs(CommandLineHelp(QStringLiteral("orlavec")).toLocal8Bit().constData(), stdout);
-        return 0;
+        return FinishOutput(0);
     case TRunMode::Version:
         std::printf("orlavec %s\n", ProgramVersionText().toLocal8Bit().constData());
-        return 0;
+        return FinishOutput(0);
     case TRunMode::ListDevices: {
         QCoreApplication app(argc, argv);
-        return RunListDevices();
+        return FinishOutput(RunListDevices());
     }
     case TRunMode::Replay: {
         QCoreApplication app(argc, argv);

@@ -1,6 +1,8 @@
 #include "AlsaBackend.h"
 
 #include <alsa/asoundlib.h>
+
+#include <filesystem>
 #include <poll.h>
 #include <sys/eventfd.h>
 #include <unistd.h>
@@ -243,6 +245,23 @@ TAlsaBackend::TAlsaBackend() {
 
 TAlsaBackend::~TAlsaBackend() = default;
 
+namespace {
+
+// ALSA's "jack" device talks to a JACK server, and the JACK library prints its failure to
+// find one on standard error. Probing it is pointless, and noisy, when no server runs; a
+// running JACK server listens on sockets named jack_* in /dev/shm.
+bool JackServerRunning() {
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator("/dev/shm", ec)) {
+        if (entry.path().filename().string().rfind("jack_", 0) == 0 && entry.is_socket(ec)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+} // namespace
+
 unsigned TAlsaBackend::GetNumDevs() {
     FDevices.clear();
     FListed = true;
@@ -253,7 +272,7 @@ unsigned TAlsaBackend::GetNumDevs() {
     for (void** hint = hints; *hint != nullptr; ++hint) {
         const std::string name = HintValue(*hint, "NAME");
         const std::string io = HintValue(*hint, "IOID");
-        if (name.empty() || io == "Output") {
+        if (name.empty() || io == "Output" || (name == "jack" && !JackServerRunning())) {
             continue;
         }
         snd_pcm_t* pcm = nullptr;
