@@ -167,8 +167,9 @@ private slots:
     }
 
     void GarbageSettingsLoadWithDefaults() {
-        QByteArray garbage("\x00\x01\xff\xfe[orlavec\n=\nno equals sign here\n[Input]\nThreshold=",
-                           60);
+        static const char kHead[] =
+            "\x00\x01\xff\xfe[orlavec\n=\nno equals sign here\n[Input]\nThreshold=";
+        QByteArray garbage(kHead, sizeof kHead - 1);
         garbage += "99999999999999999999\nDevice=abc\nRecord=yes\n";
         garbage += "DelaiHigh=" + QByteArray(10000, 'x') + "\n";
         garbage += "[Input]\nThreshold=7\nRecord=1\n"; // a second section of the name is not read
