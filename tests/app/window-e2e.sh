@@ -9,7 +9,8 @@
 #   window's menu (by click and by mnemonic) and Ctrl+S write the settings file in its
 #   documented layout; minimising hides the window to the tray and the tray shows it again;
 #   "Close" in the tray menu ends the program with "Signal Stop" and without saving.
-# A screenshot of the shown window is kept as $ORLAVEC_TEST_OUTPUT/window-e2e.png.
+# Pictures kept in $ORLAVEC_TEST_OUTPUT: the shown window (window-e2e.png), its menu
+# (window-e2e-menu.png) and the tray menu (window-e2e-tray-menu.png).
 set -euo pipefail
 
 built=${1:?usage: window-e2e.sh PROGRAM}
