@@ -84,6 +84,13 @@ void TEventTable::CreateRowBar(int row) {
     bar->SetShowMillisec(true);
     bar->SetNegative(true);
     bar->SetDecCount(true);
+    // The countdown "- 00:00:05.0" must fit the 70-pixel Delai column: a narrow face.
+    QFont narrow = bar->font();
+    narrow.setFamilies({QStringLiteral("DejaVu Sans Condensed"),
+                        QStringLiteral("Liberation Sans Narrow"),
+                        QStringLiteral("Nimbus Sans Narrow")});
+    narrow.setPixelSize(10);
+    bar->setFont(narrow);
     // Clicks go through to the row underneath, so that a double-click on the delay edits it.
     bar->setAttribute(Qt::WA_TransparentForMouseEvents);
     const QPoint origin = ClientOrigin();
