@@ -10,7 +10,6 @@
 #include <algorithm>
 #include <condition_variable>
 #include <cstring>
-#include <deque>
 #include <mutex>
 #include <thread>
 
@@ -35,19 +34,19 @@ std::string HintValue(void* hint, const char* id) {
 
 } // namespace
 
-class TAlsaBackend::TStream {
+class TAlsaBackend::TStream final : public TCaptureStream {
 public:
     TStream(HWAVEIN handle, QObject* target, TPcmPtr pcm, std::uint32_t frameBytes)
-        : FHandle(handle), FTarget(target), FPcm(std::move(pcm)), FFrameBytes(frameBytes),
+        : FQueue(handle, target), FPcm(std::move(pcm)), FFrameBytes(frameBytes),
           FWake(eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC)) {
         FThread = std::thread([this] { Run(); });
     }
 
-    ~TStream() {
+    ~TStream() override {
         {
             std::lock_guard lock(FMutex);
             FQuit = true;
-            FQueue.clear();
+            FQueue.Drop();
         }
         FChanged.notify_all();
         Wake();
@@ -59,25 +58,16 @@ public:
     TStream(const TStream&) = delete;
     TStream& operator=(const TStream&) = delete;
 
-    MMRESULT Add(WAVEHDR* header) {
+    MMRESULT AddBuffer(WAVEHDR* header) override {
         std::lock_guard lock(FMutex);
-        if ((header->dwFlags & WHDR_PREPARED) == 0) {
-            return WAVERR_UNPREPARED;
-        }
-        header->dwFlags = (header->dwFlags & ~WHDR_DONE) | WHDR_INQUEUE;
-        header->dwBytesRecorded = 0;
-        if (FEnded != MMSYSERR_NOERROR) {
-            Complete(header, 0, FEnded);
-            return MMSYSERR_NOERROR;
-        }
-        FQueue.push_back(header);
+        const MMRESULT result = FQueue.Add(header);
         FChanged.notify_all();
-        return MMSYSERR_NOERROR;
+        return result;
     }
 
-    MMRESULT Start() {
+    MMRESULT Start() override {
         std::lock_guard lock(FMutex);
-        if (FEnded != MMSYSERR_NOERROR) {
+        if (FQueue.Ended() != MMSYSERR_NOERROR) {
             return MMSYSERR_NOERROR;
         }
         const int err = snd_pcm_start(FPcm.get());
@@ -90,38 +80,21 @@ public:
         return MMSYSERR_NOERROR;
     }
 
-    MMRESULT Reset() {
+    MMRESULT Reset() override {
         std::lock_guard lock(FMutex);
         FRunning = false;
-        if (FEnded == MMSYSERR_NOERROR) {
+        if (FQueue.Ended() == MMSYSERR_NOERROR) {
             snd_pcm_drop(FPcm.get());
             snd_pcm_prepare(FPcm.get());
         }
-        std::size_t filled = FFilled;
-        for (WAVEHDR* header : FQueue) {
-            Complete(header, filled, MMSYSERR_NOERROR);
-            filled = 0;
-        }
-        FQueue.clear();
-        FFilled = 0;
+        FQueue.CompleteAll(MMSYSERR_NOERROR);
         Wake();
         return MMSYSERR_NOERROR;
     }
 
-    MMRESULT Unprepare(WAVEHDR* header) {
+    MMRESULT Unprepare(WAVEHDR* header) override {
         std::lock_guard lock(FMutex);
-        MMRESULT result = MMSYSERR_NOERROR;
-        const auto it = std::find(FQueue.begin(), FQueue.end(), header);
-        if (it != FQueue.end()) {
-            if (it == FQueue.begin()) {
-                FFilled = 0;
-            }
-            FQueue.erase(it);
-            header->dwFlags &= ~WHDR_INQUEUE;
-            result = WAVERR_STILLPLAYING;
-        }
-        header->dwFlags &= ~WHDR_PREPARED;
-        return result;
+        return FQueue.Unprepare(header);
     }
 
 private:
@@ -130,40 +103,23 @@ private:
         [[maybe_unused]] const auto n = write(FWake, &one, sizeof one);
     }
 
-    void Complete(WAVEHDR* header, std::size_t bytes, MMRESULT status) {
-        header->dwBytesRecorded = static_cast<std::uint32_t>(bytes);
-        header->dwFlags = (header->dwFlags & ~WHDR_INQUEUE) | WHDR_DONE;
-        PostWaveInData(FTarget, FHandle, header, status);
-    }
-
     void End(MMRESULT status) {
-        FEnded = status;
         FRunning = false;
-        if (FQueue.empty()) {
-            PostWaveInData(FTarget, FHandle, nullptr, status);
-        }
-        std::size_t filled = FFilled;
-        for (WAVEHDR* header : FQueue) {
-            Complete(header, filled, status);
-            filled = 0;
-        }
-        FQueue.clear();
-        FFilled = 0;
+        FQueue.End(status);
     }
 
     // Reads what the device has into the oldest queued buffer. Called with the lock held;
     // the device is non-blocking, so this never waits.
     void ReadAvailable() {
-        while (FRunning && !FQueue.empty()) {
-            WAVEHDR* header = FQueue.front();
-            const std::size_t room = (header->dwBufferLength - FFilled) / FFrameBytes;
+        while (FRunning && !FQueue.Empty()) {
+            WAVEHDR* header = FQueue.Front();
+            const std::size_t room = (header->dwBufferLength - FQueue.Filled()) / FFrameBytes;
             if (room == 0) { // a length that is not whole frames: hand over what fits
-                FQueue.pop_front();
-                Complete(header, FFilled, MMSYSERR_NOERROR);
-                FFilled = 0;
+                FQueue.CompleteFront(MMSYSERR_NOERROR);
                 continue;
             }
-            const snd_pcm_sframes_t got = snd_pcm_readi(FPcm.get(), header->lpData + FFilled, room);
+            const snd_pcm_sframes_t got =
+                snd_pcm_readi(FPcm.get(), header->lpData + FQueue.Filled(), room);
             if (got == -EAGAIN) {
                 return;
             }
@@ -179,11 +135,9 @@ private:
                 End(MMSYSERR_NODRIVER);
                 return;
             }
-            FFilled += static_cast<std::size_t>(got) * FFrameBytes;
-            if (FFilled + FFrameBytes > header->dwBufferLength) {
-                FQueue.pop_front();
-                Complete(header, FFilled, MMSYSERR_NOERROR);
-                FFilled = 0;
+            FQueue.Fill(static_cast<std::size_t>(got) * FFrameBytes);
+            if (FQueue.Filled() + FFrameBytes > header->dwBufferLength) {
+                FQueue.CompleteFront(MMSYSERR_NOERROR);
             }
         }
     }
@@ -194,12 +148,12 @@ private:
         for (;;) {
             {
                 std::unique_lock lock(FMutex);
-                FChanged.wait(lock, [this] { return FQuit || (FRunning && !FQueue.empty()); });
+                FChanged.wait(lock, [this] { return FQuit || (FRunning && !FQueue.Empty()); });
                 if (FQuit) {
                     return;
                 }
                 ReadAvailable();
-                if (!FRunning || FQueue.empty()) {
+                if (!FRunning || FQueue.Empty()) {
                     continue;
                 }
             }
@@ -224,18 +178,14 @@ private:
         }
     }
 
-    const HWAVEIN FHandle;
-    QObject* const FTarget;
+    TBufferQueue FQueue;
     TPcmPtr FPcm;
     const std::uint32_t FFrameBytes;
     const int FWake;
     std::mutex FMutex;
     std::condition_variable FChanged;
-    std::deque<WAVEHDR*> FQueue;
-    std::size_t FFilled = 0;
     bool FRunning = false;
     bool FQuit = false;
-    MMRESULT FEnded = MMSYSERR_NOERROR;
     std::thread FThread; // last: it starts once everything else is set up
 };
 
@@ -340,44 +290,9 @@ MMRESULT TAlsaBackend::Open(HWAVEIN* handle, int deviceId, const TWaveFormatBloc
         return WAVERR_BADFORMAT;
     }
     const HWAVEIN h = NewWaveInHandle();
-    FStreams.emplace(h, std::make_unique<TStream>(h, target, std::move(pcm), f.nBlockAlign));
+    AddStream(h, std::make_unique<TStream>(h, target, std::move(pcm), f.nBlockAlign));
     *handle = h;
     return MMSYSERR_NOERROR;
-}
-
-MMRESULT TAlsaBackend::Prepare(HWAVEIN handle, WAVEHDR* header) {
-    if (FStreams.count(handle) == 0) {
-        return MMSYSERR_INVALHANDLE;
-    }
-    if (header->lpData == nullptr || header->dwBufferLength == 0) {
-        return MMSYSERR_INVALPARAM;
-    }
-    header->dwFlags |= WHDR_PREPARED;
-    return MMSYSERR_NOERROR;
-}
-
-MMRESULT TAlsaBackend::AddBuffer(HWAVEIN handle, WAVEHDR* header) {
-    const auto it = FStreams.find(handle);
-    return it == FStreams.end() ? MMSYSERR_INVALHANDLE : it->second->Add(header);
-}
-
-MMRESULT TAlsaBackend::Start(HWAVEIN handle) {
-    const auto it = FStreams.find(handle);
-    return it == FStreams.end() ? MMSYSERR_INVALHANDLE : it->second->Start();
-}
-
-MMRESULT TAlsaBackend::Reset(HWAVEIN handle) {
-    const auto it = FStreams.find(handle);
-    return it == FStreams.end() ? MMSYSERR_INVALHANDLE : it->second->Reset();
-}
-
-MMRESULT TAlsaBackend::Unprepare(HWAVEIN handle, WAVEHDR* header) {
-    const auto it = FStreams.find(handle);
-    return it == FStreams.end() ? MMSYSERR_INVALHANDLE : it->second->Unprepare(header);
-}
-
-MMRESULT TAlsaBackend::Close(HWAVEIN handle) {
-    return FStreams.erase(handle) == 1 ? MMSYSERR_NOERROR : MMSYSERR_INVALHANDLE;
 }
 
 } // namespace orlavec

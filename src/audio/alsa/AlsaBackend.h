@@ -1,9 +1,7 @@
 #pragma once
 
-#include "CaptureBackend.h"
+#include "StreamBackend.h"
 
-#include <map>
-#include <memory>
 #include <string>
 #include <vector>
 
@@ -12,7 +10,7 @@ namespace orlavec {
 // Capture straight from ALSA, for systems without a sound server. Devices are the PCMs
 // that ALSA's hints declare for capture and that open for capture; WAVE_MAPPER is "default".
 // Each open device has a reader thread that only fills queued buffers and posts notices.
-class TAlsaBackend final : public TCaptureBackend {
+class TAlsaBackend final : public TStreamBackend {
 public:
     TAlsaBackend();
     ~TAlsaBackend() override;
@@ -23,19 +21,12 @@ public:
     MMRESULT GetDevCaps(int deviceId, WAVEINCAPSA* caps) override;
     MMRESULT Open(HWAVEIN* handle, int deviceId, const TWaveFormatBlock* format,
                   QObject* target) override;
-    MMRESULT Prepare(HWAVEIN handle, WAVEHDR* header) override;
-    MMRESULT AddBuffer(HWAVEIN handle, WAVEHDR* header) override;
-    MMRESULT Start(HWAVEIN handle) override;
-    MMRESULT Reset(HWAVEIN handle) override;
-    MMRESULT Unprepare(HWAVEIN handle, WAVEHDR* header) override;
-    MMRESULT Close(HWAVEIN handle) override;
 
     class TStream;
 
 private:
     std::vector<std::string> FDevices;
     bool FListed = false;
-    std::map<HWAVEIN, std::unique_ptr<TStream>> FStreams;
 };
 
 } // namespace orlavec

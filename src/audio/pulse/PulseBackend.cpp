@@ -234,44 +234,27 @@ void TPulseBackend::OnStreamRead(pa_stream* p, std::size_t, void* userdata) {
     }
 }
 
-void TPulseBackend::Complete(TStream& s, WAVEHDR* header, std::size_t bytes, MMRESULT status) {
-    header->dwBytesRecorded = static_cast<std::uint32_t>(bytes);
-    header->dwFlags = (header->dwFlags & ~WHDR_INQUEUE) | WHDR_DONE;
-    PostWaveInData(s.Target, s.Handle, header, status);
-}
-
 void TPulseBackend::Consume(TStream& s, const std::uint8_t* data, std::size_t size) {
-    while (size > 0 && !s.Queue.empty()) {
-        WAVEHDR* header = s.Queue.front();
-        const std::size_t n = std::min<std::size_t>(size, header->dwBufferLength - s.Filled);
-        std::memcpy(header->lpData + s.Filled, data, n);
-        s.Filled += n;
+    while (size > 0 && !s.Queue.Empty()) {
+        WAVEHDR* header = s.Queue.Front();
+        const std::size_t filled = s.Queue.Filled();
+        const std::size_t n = std::min<std::size_t>(size, header->dwBufferLength - filled);
+        std::memcpy(header->lpData + filled, data, n);
+        s.Queue.Fill(n);
         data += n;
         size -= n;
-        if (s.Filled == header->dwBufferLength) {
-            s.Queue.pop_front();
-            s.Filled = 0;
-            Complete(s, header, header->dwBufferLength, MMSYSERR_NOERROR);
+        if (s.Queue.Filled() == header->dwBufferLength) {
+            s.Queue.CompleteFront(MMSYSERR_NOERROR);
         }
     }
     // With no buffer queued the sound is lost, as with any capture device.
 }
 
 void TPulseBackend::EndStream(TStream& s, MMRESULT status) {
-    if (s.Ended != MMSYSERR_NOERROR || s.Closing || s.Handle == 0) {
+    if (s.Queue.Ended() != MMSYSERR_NOERROR || s.Closing || s.Queue.Handle() == 0) {
         return;
     }
-    s.Ended = status;
-    if (s.Queue.empty()) {
-        PostWaveInData(s.Target, s.Handle, nullptr, status);
-    }
-    std::size_t filled = s.Filled;
-    for (WAVEHDR* header : s.Queue) {
-        Complete(s, header, filled, status);
-        filled = 0;
-    }
-    s.Queue.clear();
-    s.Filled = 0;
+    s.Queue.End(status);
 }
 
 MMRESULT TPulseBackend::Open(HWAVEIN* handle, int deviceId, const TWaveFormatBlock* format,
@@ -303,9 +286,7 @@ MMRESULT TPulseBackend::Open(HWAVEIN* handle, int deviceId, const TWaveFormatBlo
         device = FSources[static_cast<std::size_t>(deviceId)].Name.c_str();
     }
 
-    auto s = std::make_unique<TStream>();
-    s->Owner = this;
-    s->Target = target;
+    auto s = std::make_unique<TStream>(this, target);
     s->Stream.reset(pa_stream_new(FContext.get(), "Orlavec capture", &spec, nullptr));
     if (!s->Stream) {
         return MMSYSERR_ERROR;
@@ -343,9 +324,10 @@ MMRESULT TPulseBackend::Open(HWAVEIN* handle, int deviceId, const TWaveFormatBlo
     if (pa_stream_get_state(p) != PA_STREAM_READY) {
         return MMSYSERR_NODRIVER;
     }
-    s->Handle = NewWaveInHandle();
-    *handle = s->Handle;
-    FStreams.emplace(s->Handle, std::move(s));
+    const HWAVEIN h = NewWaveInHandle();
+    s->Queue.SetHandle(h);
+    *handle = h;
+    FStreams.emplace(h, std::move(s));
     return MMSYSERR_NOERROR;
 }
 
@@ -367,20 +349,12 @@ MMRESULT TPulseBackend::AddBuffer(HWAVEIN handle, WAVEHDR* header) {
     if (s == nullptr) {
         return MMSYSERR_INVALHANDLE;
     }
-    if ((header->dwFlags & WHDR_PREPARED) == 0) {
-        return WAVERR_UNPREPARED;
-    }
-    if ((header->dwFlags & WHDR_INQUEUE) != 0) {
+    // Unlike the threaded back ends, this one refuses a buffer queued twice; an unprepared
+    // buffer is still refused first.
+    if ((header->dwFlags & WHDR_PREPARED) != 0 && (header->dwFlags & WHDR_INQUEUE) != 0) {
         return WAVERR_STILLPLAYING;
     }
-    header->dwFlags = (header->dwFlags & ~WHDR_DONE) | WHDR_INQUEUE;
-    header->dwBytesRecorded = 0;
-    if (s->Ended != MMSYSERR_NOERROR) {
-        Complete(*s, header, 0, s->Ended);
-        return MMSYSERR_NOERROR;
-    }
-    s->Queue.push_back(header);
-    return MMSYSERR_NOERROR;
+    return s->Queue.Add(header);
 }
 
 MMRESULT TPulseBackend::Start(HWAVEIN handle) {
@@ -389,18 +363,18 @@ MMRESULT TPulseBackend::Start(HWAVEIN handle) {
     if (s == nullptr) {
         return MMSYSERR_INVALHANDLE;
     }
-    if (s->Ended != MMSYSERR_NOERROR) {
+    if (s->Queue.Ended() != MMSYSERR_NOERROR) {
         return MMSYSERR_NOERROR; // its end is on its way to the component
     }
     pa_stream* p = s->Stream.get();
-    if (!s->Queue.empty() && s->Queue.front()->dwBufferLength != s->Fragment) {
-        s->Fragment = s->Queue.front()->dwBufferLength;
+    if (!s->Queue.Empty() && s->Queue.Front()->dwBufferLength != s->Fragment) {
+        s->Fragment = s->Queue.Front()->dwBufferLength;
         pa_buffer_attr attr = *pa_stream_get_buffer_attr(p);
         attr.fragsize = s->Fragment;
         RunOperation(pa_stream_set_buffer_attr(p, &attr, nullptr, nullptr));
     }
     if (!RunOperation(pa_stream_cork(p, 0, nullptr, nullptr))) {
-        return s->Ended != MMSYSERR_NOERROR ? MMSYSERR_NOERROR : MMSYSERR_ERROR;
+        return s->Queue.Ended() != MMSYSERR_NOERROR ? MMSYSERR_NOERROR : MMSYSERR_ERROR;
     }
     return MMSYSERR_NOERROR;
 }
@@ -413,21 +387,15 @@ MMRESULT TPulseBackend::Reset(HWAVEIN handle) {
     }
     MMRESULT result = MMSYSERR_NOERROR;
     pa_stream* p = s->Stream.get();
-    if (s->Ended == MMSYSERR_NOERROR && pa_stream_get_state(p) == PA_STREAM_READY) {
+    if (s->Queue.Ended() == MMSYSERR_NOERROR && pa_stream_get_state(p) == PA_STREAM_READY) {
         if (!RunOperation(pa_stream_cork(p, 1, nullptr, nullptr)) ||
             !RunOperation(pa_stream_flush(p, nullptr, nullptr))) {
-            if (s->Ended == MMSYSERR_NOERROR) {
+            if (s->Queue.Ended() == MMSYSERR_NOERROR) {
                 result = MMSYSERR_ERROR;
             }
         }
     }
-    std::size_t filled = s->Filled;
-    for (WAVEHDR* header : s->Queue) {
-        Complete(*s, header, filled, MMSYSERR_NOERROR);
-        filled = 0;
-    }
-    s->Queue.clear();
-    s->Filled = 0;
+    s->Queue.CompleteAll(MMSYSERR_NOERROR);
     return result;
 }
 
@@ -437,18 +405,7 @@ MMRESULT TPulseBackend::Unprepare(HWAVEIN handle, WAVEHDR* header) {
     if (s == nullptr) {
         return MMSYSERR_INVALHANDLE;
     }
-    MMRESULT result = MMSYSERR_NOERROR;
-    const auto it = std::find(s->Queue.begin(), s->Queue.end(), header);
-    if (it != s->Queue.end()) {
-        if (it == s->Queue.begin()) {
-            s->Filled = 0;
-        }
-        s->Queue.erase(it); // never to be touched again, though this is the caller's error
-        header->dwFlags &= ~WHDR_INQUEUE;
-        result = WAVERR_STILLPLAYING;
-    }
-    header->dwFlags &= ~WHDR_PREPARED;
-    return result;
+    return s->Queue.Unprepare(header);
 }
 
 MMRESULT TPulseBackend::Close(HWAVEIN handle) {

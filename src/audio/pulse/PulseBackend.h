@@ -1,10 +1,9 @@
 #pragma once
 
-#include "CaptureBackend.h"
+#include "StreamBackend.h"
 
 #include <pulse/pulseaudio.h>
 
-#include <deque>
 #include <map>
 #include <memory>
 #include <string>
@@ -58,14 +57,11 @@ private:
     };
 
     struct TStream {
-        TPulseBackend* Owner = nullptr;
-        HWAVEIN Handle = 0;
-        QObject* Target = nullptr;
+        TStream(TPulseBackend* owner, QObject* target) : Owner(owner), Queue(0, target) {}
+        TPulseBackend* const Owner;
         TStreamPtr Stream;
-        std::deque<WAVEHDR*> Queue;
-        std::size_t Filled = 0; // bytes already in the oldest queued buffer
+        TBufferQueue Queue; // its handle stays 0 until the stream is ready
         std::uint32_t Fragment = 0;
-        MMRESULT Ended = MMSYSERR_NOERROR;
         bool Closing = false;
     };
 
@@ -78,7 +74,6 @@ private:
     bool ListSources();
     TStream* Find(HWAVEIN handle);
     void Consume(TStream& s, const std::uint8_t* data, std::size_t size);
-    void Complete(TStream& s, WAVEHDR* header, std::size_t bytes, MMRESULT status);
     void EndStream(TStream& s, MMRESULT status);
 
     static void OnContextState(pa_context* c, void* userdata);

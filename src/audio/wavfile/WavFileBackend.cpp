@@ -6,7 +6,6 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstring>
-#include <deque>
 #include <filesystem>
 #include <fstream>
 #include <mutex>
@@ -51,20 +50,20 @@ bool RiffDataTruncated(const std::string& path) {
 
 } // namespace
 
-class TWavFileBackend::TStream {
+class TWavFileBackend::TStream final : public TCaptureStream {
 public:
     TStream(HWAVEIN handle, QObject* target, TSndFilePtr file, const SF_INFO& info,
             const WAVEFORMATEX& format, TWavFileOptions options)
-        : FHandle(handle), FTarget(target), FFile(std::move(file)), FInfo(info), FFormat(format),
+        : FQueue(handle, target), FFile(std::move(file)), FInfo(info), FFormat(format),
           FOptions(options) {
         FThread = std::thread([this] { Run(); });
     }
 
-    ~TStream() {
+    ~TStream() override {
         {
             std::lock_guard lock(FMutex);
             FQuit = true;
-            FQueue.clear();
+            FQueue.Drop();
         }
         FChanged.notify_all();
         FThread.join();
@@ -72,23 +71,14 @@ public:
     TStream(const TStream&) = delete;
     TStream& operator=(const TStream&) = delete;
 
-    MMRESULT Add(WAVEHDR* header) {
+    MMRESULT AddBuffer(WAVEHDR* header) override {
         std::lock_guard lock(FMutex);
-        if ((header->dwFlags & WHDR_PREPARED) == 0) {
-            return WAVERR_UNPREPARED;
-        }
-        header->dwFlags = (header->dwFlags & ~WHDR_DONE) | WHDR_INQUEUE;
-        header->dwBytesRecorded = 0;
-        if (FEnded != MMSYSERR_NOERROR) {
-            Complete(header, 0, FEnded);
-            return MMSYSERR_NOERROR;
-        }
-        FQueue.push_back(header);
+        const MMRESULT result = FQueue.Add(header);
         FChanged.notify_all();
-        return MMSYSERR_NOERROR;
+        return result;
     }
 
-    MMRESULT Start() {
+    MMRESULT Start() override {
         std::lock_guard lock(FMutex);
         FRunning = true;
         FStartTime = std::chrono::steady_clock::now();
@@ -97,47 +87,23 @@ public:
         return MMSYSERR_NOERROR;
     }
 
-    MMRESULT Reset() {
+    MMRESULT Reset() override {
         std::lock_guard lock(FMutex);
         FRunning = false;
-        for (WAVEHDR* header : FQueue) {
-            Complete(header, 0, MMSYSERR_NOERROR);
-        }
-        FQueue.clear();
+        FQueue.CompleteAll(MMSYSERR_NOERROR);
         FChanged.notify_all();
         return MMSYSERR_NOERROR;
     }
 
-    MMRESULT Unprepare(WAVEHDR* header) {
+    MMRESULT Unprepare(WAVEHDR* header) override {
         std::lock_guard lock(FMutex);
-        MMRESULT result = MMSYSERR_NOERROR;
-        const auto it = std::find(FQueue.begin(), FQueue.end(), header);
-        if (it != FQueue.end()) {
-            FQueue.erase(it);
-            header->dwFlags &= ~WHDR_INQUEUE;
-            result = WAVERR_STILLPLAYING;
-        }
-        header->dwFlags &= ~WHDR_PREPARED;
-        return result;
+        return FQueue.Unprepare(header);
     }
 
 private:
-    void Complete(WAVEHDR* header, std::size_t bytes, MMRESULT status) {
-        header->dwBytesRecorded = static_cast<std::uint32_t>(bytes);
-        header->dwFlags = (header->dwFlags & ~WHDR_INQUEUE) | WHDR_DONE;
-        PostWaveInData(FTarget, FHandle, header, status);
-    }
-
     void End(MMRESULT status) {
-        FEnded = status;
         FRunning = false;
-        if (FQueue.empty()) {
-            PostWaveInData(FTarget, FHandle, nullptr, status);
-        }
-        for (WAVEHDR* header : FQueue) {
-            Complete(header, 0, status);
-        }
-        FQueue.clear();
+        FQueue.End(status);
     }
 
     // Reads up to `frames` frames of the file in the requested format into out; returns the
@@ -191,11 +157,11 @@ private:
     void Run() {
         std::unique_lock lock(FMutex);
         for (;;) {
-            FChanged.wait(lock, [this] { return FQuit || (FRunning && !FQueue.empty()); });
+            FChanged.wait(lock, [this] { return FQuit || (FRunning && !FQueue.Empty()); });
             if (FQuit) {
                 return;
             }
-            WAVEHDR* header = FQueue.front();
+            WAVEHDR* header = FQueue.Front();
             const std::size_t frames = header->dwBufferLength / FFormat.nBlockAlign;
             if (FOptions.Pacing == TWavPacing::RealTime) {
                 const auto due =
@@ -204,7 +170,7 @@ private:
                 // Whatever wakes this wait, the state is looked at afresh.
                 FChanged.wait_until(lock, due);
                 if (std::chrono::steady_clock::now() < due || FQuit || !FRunning ||
-                    FQueue.empty() || FQueue.front() != header) {
+                    FQueue.Empty() || FQueue.Front() != header) {
                     continue;
                 }
             }
@@ -215,9 +181,9 @@ private:
                 // Silence after the end, so that the whole buffer holds defined samples.
                 std::memset(header->lpData + bytes, FFormat.wBitsPerSample == 8 ? 0x80 : 0,
                             header->dwBufferLength - bytes);
-                FQueue.pop_front();
                 FFramesDelivered += got;
-                Complete(header, bytes, MMSYSERR_NOERROR);
+                FQueue.Fill(bytes);
+                FQueue.CompleteFront(MMSYSERR_NOERROR);
             }
             if (failed) {
                 End(MMSYSERR_NODRIVER);
@@ -227,8 +193,7 @@ private:
         }
     }
 
-    const HWAVEIN FHandle;
-    QObject* const FTarget;
+    TBufferQueue FQueue;
     TSndFilePtr FFile;
     const SF_INFO FInfo;
     const WAVEFORMATEX FFormat;
@@ -236,10 +201,8 @@ private:
     std::vector<short> FScratch;
     std::mutex FMutex;
     std::condition_variable FChanged;
-    std::deque<WAVEHDR*> FQueue;
     bool FRunning = false;
     bool FQuit = false;
-    MMRESULT FEnded = MMSYSERR_NOERROR;
     std::chrono::steady_clock::time_point FStartTime;
     std::uint64_t FFramesDelivered = 0;
     std::thread FThread; // last: it starts once everything else is set up
@@ -309,44 +272,9 @@ MMRESULT TWavFileBackend::Open(HWAVEIN* handle, int deviceId, const TWaveFormatB
         return WAVERR_BADFORMAT;
     }
     const HWAVEIN h = NewWaveInHandle();
-    FStreams.emplace(h, std::make_unique<TStream>(h, target, std::move(file), info, f, FOptions));
+    AddStream(h, std::make_unique<TStream>(h, target, std::move(file), info, f, FOptions));
     *handle = h;
     return MMSYSERR_NOERROR;
-}
-
-MMRESULT TWavFileBackend::Prepare(HWAVEIN handle, WAVEHDR* header) {
-    if (FStreams.count(handle) == 0) {
-        return MMSYSERR_INVALHANDLE;
-    }
-    if (header->lpData == nullptr || header->dwBufferLength == 0) {
-        return MMSYSERR_INVALPARAM;
-    }
-    header->dwFlags |= WHDR_PREPARED;
-    return MMSYSERR_NOERROR;
-}
-
-MMRESULT TWavFileBackend::AddBuffer(HWAVEIN handle, WAVEHDR* header) {
-    const auto it = FStreams.find(handle);
-    return it == FStreams.end() ? MMSYSERR_INVALHANDLE : it->second->Add(header);
-}
-
-MMRESULT TWavFileBackend::Start(HWAVEIN handle) {
-    const auto it = FStreams.find(handle);
-    return it == FStreams.end() ? MMSYSERR_INVALHANDLE : it->second->Start();
-}
-
-MMRESULT TWavFileBackend::Reset(HWAVEIN handle) {
-    const auto it = FStreams.find(handle);
-    return it == FStreams.end() ? MMSYSERR_INVALHANDLE : it->second->Reset();
-}
-
-MMRESULT TWavFileBackend::Unprepare(HWAVEIN handle, WAVEHDR* header) {
-    const auto it = FStreams.find(handle);
-    return it == FStreams.end() ? MMSYSERR_INVALHANDLE : it->second->Unprepare(header);
-}
-
-MMRESULT TWavFileBackend::Close(HWAVEIN handle) {
-    return FStreams.erase(handle) == 1 ? MMSYSERR_NOERROR : MMSYSERR_INVALHANDLE;
 }
 
 } // namespace orlavec

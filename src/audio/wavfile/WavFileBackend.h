@@ -1,9 +1,7 @@
 #pragma once
 
-#include "CaptureBackend.h"
+#include "StreamBackend.h"
 
-#include <map>
-#include <memory>
 #include <string>
 
 namespace orlavec {
@@ -22,7 +20,7 @@ struct TWavFileOptions {
 // the file). The recording must have the requested rate; its channels are mixed down to
 // mono when mono is asked for, and its samples are converted to 8 or 16 bits. Without Loop,
 // the end of the recording ends the input (status WAVERR_ENDOFINPUT).
-class TWavFileBackend final : public TCaptureBackend {
+class TWavFileBackend final : public TStreamBackend {
 public:
     explicit TWavFileBackend(std::string path, TWavFileOptions options = {});
     ~TWavFileBackend() override;
@@ -33,12 +31,6 @@ public:
     MMRESULT GetDevCaps(int deviceId, WAVEINCAPSA* caps) override;
     MMRESULT Open(HWAVEIN* handle, int deviceId, const TWaveFormatBlock* format,
                   QObject* target) override;
-    MMRESULT Prepare(HWAVEIN handle, WAVEHDR* header) override;
-    MMRESULT AddBuffer(HWAVEIN handle, WAVEHDR* header) override;
-    MMRESULT Start(HWAVEIN handle) override;
-    MMRESULT Reset(HWAVEIN handle) override;
-    MMRESULT Unprepare(HWAVEIN handle, WAVEHDR* header) override;
-    MMRESULT Close(HWAVEIN handle) override;
 
     std::string OpenErrorText() const override { return FOpenError; }
 
@@ -48,7 +40,6 @@ private:
     std::string FPath;
     TWavFileOptions FOptions;
     std::string FOpenError;
-    std::map<HWAVEIN, std::unique_ptr<TStream>> FStreams;
 };
 
 } // namespace orlavec
