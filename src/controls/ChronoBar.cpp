@@ -1,5 +1,6 @@
 #include "ChronoBar.h"
 
+#include "GaugeBitmap.h"
 #include "QtColor.h"
 
 #include <QFontMetrics>
@@ -181,10 +182,7 @@ QString TChronoBar::Reading() const {
 void TChronoBar::DrawBitmap() {
     const int w = width();
     const int h = height();
-    if (FBitmap.size() != QSize(w, h)) {
-        FBitmap = QImage(w, h, QImage::Format_RGB32);
-    }
-    if (FBitmap.isNull()) {
+    if (!FitGaugeBitmap(FBitmap, QSize(w, h))) {
         return;
     }
     const double shown = ChronoShownValue(FPosition, FDuration, FDecCount);
@@ -224,16 +222,12 @@ void TChronoBar::DrawBitmap() {
     }
 
     QPainter p(&FBitmap);
-    p.fillRect(QRect(0, 0, w - 1, 1), ColorToQColor(clGray));
-    p.fillRect(QRect(0, 0, 1, h - 1), ColorToQColor(clGray));
-    p.fillRect(QRect(w - 1, 0, 1, h), ColorToQColor(clWhite));
-    p.fillRect(QRect(0, h - 1, w, 1), ColorToQColor(clWhite));
+    DrawSunkenFrame(p, w, h);
 }
 
 void TChronoBar::paintEvent(QPaintEvent* /*event*/) {
     DrawBitmap();
-    QPainter screen(this);
-    screen.drawImage(0, 0, FBitmap);
+    ShowGaugeBitmap(*this, FBitmap);
 }
 
 void TChronoBar::mousePressEvent(QMouseEvent* event) {

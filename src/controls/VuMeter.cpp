@@ -1,5 +1,6 @@
 #include "VuMeter.h"
 
+#include "GaugeBitmap.h"
 #include "QtColor.h"
 
 #include <QPainter>
@@ -71,10 +72,7 @@ void TVuMeter::SetLedSize(std::uint8_t value) {
 void TVuMeter::DrawBitmap() {
     const int w = width();
     const int h = height();
-    if (FBitmap.size() != QSize(w, h)) {
-        FBitmap = QImage(w, h, QImage::Format_RGB32);
-    }
-    if (FBitmap.isNull()) {
+    if (!FitGaugeBitmap(FBitmap, QSize(w, h))) {
         return;
     }
     const TVuMeterPositions x = VuMeterPositions(w, FValue, FMaxValue, FMinTrig, FMaxTrig);
@@ -95,17 +93,12 @@ void TVuMeter::DrawBitmap() {
             FillSpan(p, col, col + 1, h, clBlack);
         }
     }
-    // Sunken frame: light falls from the top left.
-    p.fillRect(QRect(0, 0, w - 1, 1), ColorToQColor(clGray));
-    p.fillRect(QRect(0, 0, 1, h - 1), ColorToQColor(clGray));
-    p.fillRect(QRect(w - 1, 0, 1, h), ColorToQColor(clWhite));
-    p.fillRect(QRect(0, h - 1, w, 1), ColorToQColor(clWhite));
+    DrawSunkenFrame(p, w, h);
 }
 
 void TVuMeter::paintEvent(QPaintEvent* /*event*/) {
     DrawBitmap();
-    QPainter screen(this);
-    screen.drawImage(0, 0, FBitmap);
+    ShowGaugeBitmap(*this, FBitmap);
 }
 
 } // namespace orlavec

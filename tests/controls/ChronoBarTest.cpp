@@ -25,19 +25,6 @@ void SetUpRowBar(TChronoBar& bar) {
     bar.SetNegative(true);
 }
 
-class TPaintCounter : public QObject {
-public:
-    int Count = 0;
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override {
-        if (event->type() == QEvent::Paint) {
-            ++Count;
-        }
-        return QObject::eventFilter(watched, event);
-    }
-};
-
 QString Hex(TColor c) {
     return QStringLiteral("$%1").arg(c, 6, 16, QLatin1Char('0'));
 }
@@ -363,22 +350,7 @@ private slots:
     void EveryWriteInvalidates() {
         using Write = std::function<void(TChronoBar&)>;
         QFETCH(Write, write);
-        TChronoBar bar;
-        TPaintCounter counter;
-        bar.installEventFilter(&counter);
-        bar.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&bar));
-        QTRY_VERIFY(counter.Count > 0);
-        QTest::qWait(50);
-        const int before = counter.Count;
-        write(bar);
-        QTRY_COMPARE(counter.Count, before + 1);
-        for (int i = 0; i < 10; ++i) {
-            write(bar);
-        }
-        QTRY_COMPARE(counter.Count, before + 2);
-        QTest::qWait(50);
-        QCOMPARE(counter.Count, before + 2);
+        VerifyWriteInvalidates<TChronoBar>(write);
     }
 
     void NoValueUpsetsPaint_data() {
@@ -413,14 +385,8 @@ private slots:
     void BitmapLivesWithTheControl() {
         TChronoBar bar;
         RenderWidget(bar);
-        const uchar* bits = bar.Bitmap().constBits();
-        bar.SetPosition(1234);
-        RenderWidget(bar);
-        QCOMPARE(bar.Bitmap().constBits(), bits);
-        bar.resize(70, 15);
-        const QImage img = RenderWidget(bar);
-        QCOMPARE(bar.Bitmap().size(), QSize(70, 15));
-        QCOMPARE(img, bar.Bitmap());
+        VerifyBitmapKept(
+            bar, [](TChronoBar& b) { b.SetPosition(1234); }, QSize(70, 15));
     }
 
     void MouseEvents() {

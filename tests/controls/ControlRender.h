@@ -4,9 +4,11 @@
 #include "QtColor.h"
 
 #include <QDir>
+#include <QEvent>
 #include <QImage>
 #include <QString>
 #include <QWidget>
+#include <QtTest>
 
 namespace orlavec::test {
 
@@ -37,6 +39,58 @@ inline bool SaveRender(const QImage& image, const QString& name) {
         image.scaled(image.size() * 4, Qt::IgnoreAspectRatio, Qt::FastTransformation);
     return image.save(dir + QLatin1Char('/') + name + QStringLiteral(".png")) &&
            big.save(dir + QLatin1Char('/') + name + QStringLiteral("-x4.png"));
+}
+
+class TPaintCounter : public QObject {
+public:
+    int Count = 0;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Paint) {
+            ++Count;
+        }
+        return QObject::eventFilter(watched, event);
+    }
+};
+
+// A property write asks for exactly one repaint, however many writes come before it.
+// Failures are reported through QTest; the caller has nothing left to check afterwards.
+template <class TControl, class TWrite> void VerifyWriteInvalidates(TWrite write) {
+    TControl control;
+    TPaintCounter counter;
+    control.installEventFilter(&counter);
+    control.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&control));
+    QTRY_VERIFY(counter.Count > 0);
+    QTest::qWait(50);
+    const int before = counter.Count;
+
+    // The same value, written again: still one repaint.
+    write(control);
+    QTRY_COMPARE(counter.Count, before + 1);
+
+    // Many writes between two paints cost one paint.
+    for (int i = 0; i < 10; ++i) {
+        write(control);
+    }
+    QTRY_COMPARE(counter.Count, before + 2);
+    QTest::qWait(50);
+    QCOMPARE(counter.Count, before + 2);
+}
+
+// The off-screen bitmap is drawn over in place until the control changes size, and what
+// reaches the screen is that bitmap. The control has been painted once already.
+template <class TControl, class TChange>
+void VerifyBitmapKept(TControl& control, TChange change, QSize newSize) {
+    const uchar* bits = control.Bitmap().constBits();
+    change(control);
+    RenderWidget(control);
+    QCOMPARE(control.Bitmap().constBits(), bits);
+    control.resize(newSize);
+    const QImage img = RenderWidget(control);
+    QCOMPARE(control.Bitmap().size(), newSize);
+    QCOMPARE(img, control.Bitmap());
 }
 
 } // namespace orlavec::test

@@ -73,19 +73,6 @@ int CountLeds(const QImage& img, TColor color) {
     return n;
 }
 
-class TPaintCounter : public QObject {
-public:
-    int Count = 0;
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override {
-        if (event->type() == QEvent::Paint) {
-            ++Count;
-        }
-        return QObject::eventFilter(watched, event);
-    }
-};
-
 } // namespace
 
 class TVuMeterTest : public QObject {
@@ -235,40 +222,15 @@ private slots:
 
     void EveryWriteInvalidates() {
         QFETCH(std::function<void(TVuMeter&)>, write);
-        TVuMeter m;
-        TPaintCounter counter;
-        m.installEventFilter(&counter);
-        m.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&m));
-        QTRY_VERIFY(counter.Count > 0);
-        QTest::qWait(50);
-        const int before = counter.Count;
-
-        // The same value, written again: still one repaint.
-        write(m);
-        QTRY_COMPARE(counter.Count, before + 1);
-
-        // Many writes between two paints cost one paint.
-        for (int i = 0; i < 10; ++i) {
-            write(m);
-        }
-        QTRY_COMPARE(counter.Count, before + 2);
-        QTest::qWait(50);
-        QCOMPARE(counter.Count, before + 2);
+        VerifyWriteInvalidates<TVuMeter>(write);
     }
 
     void BitmapLivesWithTheControl() {
         TVuMeter m;
         SetUpMainWindowMeter(m);
         RenderWidget(m);
-        const uchar* bits = m.Bitmap().constBits();
-        m.SetValue(120);
-        RenderWidget(m);
-        QCOMPARE(m.Bitmap().constBits(), bits);
-        m.resize(300, 30);
-        const QImage img = RenderWidget(m);
-        QCOMPARE(m.Bitmap().size(), QSize(300, 30));
-        QCOMPARE(img, m.Bitmap());
+        VerifyBitmapKept(
+            m, [](TVuMeter& v) { v.SetValue(120); }, QSize(300, 30));
     }
 
     void WriteRenders() {
