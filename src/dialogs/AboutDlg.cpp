@@ -1,5 +1,6 @@
 #include "AboutDlg.h"
 
+#include "DateTimeText.h"
 #include "FileSizeText.h"
 #include "Launcher.h"
 #include "MinimizeName.h"
@@ -47,23 +48,6 @@ QLabel* MakeLabel(QWidget* parent, int left, int top, int width, int height, con
     label->setTextFormat(Qt::PlainText);
     label->setWordWrap(false);
     return label;
-}
-
-// The long time format of the locale without its time zone name.
-QString LongTimeFormat(const QLocale& locale) {
-    const QString format = locale.timeFormat(QLocale::LongFormat);
-    QString out;
-    bool quoted = false;
-    for (const QChar c : format) {
-        if (c == QLatin1Char('\'')) {
-            quoted = !quoted;
-        }
-        if (!quoted && c == QLatin1Char('t')) {
-            continue;
-        }
-        out += c;
-    }
-    return out.trimmed();
 }
 
 } // namespace

@@ -1,13 +1,7 @@
 #include "DateTimeText.h"
 
-#include <QLocale>
-
 namespace orlavec {
 
-namespace {
-
-// The locale's long time format without its time zone name, which the long time of a
-// desktop clock does not show either.
 QString LongTimeFormat(const QLocale& locale) {
     const QString format = locale.timeFormat(QLocale::LongFormat);
     QString out;
@@ -23,8 +17,6 @@ QString LongTimeFormat(const QLocale& locale) {
     }
     return out.trimmed();
 }
-
-} // namespace
 
 QString DateTimeText(const QDateTime& when) {
     const QLocale locale = QLocale::system();
