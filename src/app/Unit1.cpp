@@ -3,6 +3,7 @@
 #include "APropos.h"
 #include "ConfigFile.h"
 #include "DateTimeText.h"
+#include "DesignFont.h"
 #include "EventTable.h"
 #include "Launcher.h"
 #include "MagneticForm.h"
@@ -117,12 +118,7 @@ TForm1::TForm1(TForm1Options options)
     setWindowTitle(QStringLiteral("Orlavec"));
     setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                    Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
-    QFont font;
-    font.setFamilies({QStringLiteral("MS Sans Serif"), QStringLiteral("Microsoft Sans Serif"),
-                      QStringLiteral("Liberation Sans"), QStringLiteral("Arimo"),
-                      QStringLiteral("Nimbus Sans"), QStringLiteral("Arial")});
-    font.setPixelSize(11);
-    setFont(font);
+    setFont(DesignFont());
     move(kFormDesign.Left, kFormDesign.Top);
     resize(kFormDesign.Width, kFormDesign.Height);
 

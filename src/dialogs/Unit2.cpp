@@ -1,5 +1,6 @@
 #include "Unit2.h"
 
+#include "DesignFont.h"
 #include "Launcher.h"
 #include "MaskEdit.h"
 #include "Pictures.h"
@@ -66,14 +67,7 @@ TForm2::TForm2(QWidget* parent)
                           Qt::WindowCloseButtonHint) {
     setWindowTitle(QStringLiteral("Property"));
     setWindowIcon(PropertyIcon());
-    // Where the designed face is missing, a face of the same widths keeps the texts inside
-    // their designed boxes.
-    QFont font;
-    font.setFamilies({QStringLiteral("MS Sans Serif"), QStringLiteral("Microsoft Sans Serif"),
-                      QStringLiteral("Liberation Sans"), QStringLiteral("Arimo"),
-                      QStringLiteral("Nimbus Sans"), QStringLiteral("Arial")});
-    font.setPixelSize(11);
-    setFont(font);
+    setFont(DesignFont());
     setFixedSize(286, 215);
     move(336, 144);
 
