@@ -1,5 +1,7 @@
 #include "IniFile.h"
 
+#include "AsciiCase.h"
+
 #include <atomic>
 #include <cerrno>
 #include <climits>
@@ -41,22 +43,6 @@ std::string_view TrimSpaces(std::string_view s) {
         s.remove_suffix(1);
     }
     return s;
-}
-
-char AsciiLower(char c) {
-    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
-bool SameName(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) {
-        return false;
-    }
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        if (AsciiLower(a[i]) != AsciiLower(b[i])) {
-            return false;
-        }
-    }
-    return true;
 }
 
 constexpr std::string_view kUtf8Bom = "\xEF\xBB\xBF";
@@ -158,7 +144,7 @@ std::string LineEndOf(std::string_view content) {
 // Index of the first section line with this name, or lines.size().
 std::size_t FindSection(const std::vector<TLine>& lines, std::string_view section) {
     for (std::size_t i = 0; i < lines.size(); ++i) {
-        if (lines[i].Kind == TLineKind::Section && SameName(lines[i].Name, section)) {
+        if (lines[i].Kind == TLineKind::Section && SameIgnoringAsciiCase(lines[i].Name, section)) {
             return i;
         }
     }
@@ -177,7 +163,7 @@ std::size_t SectionEnd(const std::vector<TLine>& lines, std::size_t header) {
 std::size_t FindKey(const std::vector<TLine>& lines, std::size_t from, std::size_t to,
                     std::string_view ident) {
     for (std::size_t i = from; i < to; ++i) {
-        if (lines[i].Kind == TLineKind::Entry && SameName(lines[i].Name, ident)) {
+        if (lines[i].Kind == TLineKind::Entry && SameIgnoringAsciiCase(lines[i].Name, ident)) {
             return i;
         }
     }

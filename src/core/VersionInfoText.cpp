@@ -1,31 +1,17 @@
 #include "VersionInfoText.h"
 
+#include "AsciiCase.h"
+
 #include <cstdio>
 
 namespace orlavec {
 
 namespace {
 
-char AsciiLower(char c) {
-    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
-bool SameKey(const std::string& a, const std::string& b) {
-    if (a.size() != b.size()) {
-        return false;
-    }
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        if (AsciiLower(a[i]) != AsciiLower(b[i])) {
-            return false;
-        }
-    }
-    return true;
-}
-
 // The value of a key, up to its terminating NUL; empty when missing.
 std::string ValueOf(const TVersionTranslation& t, const std::string& key) {
     for (const auto& [name, value] : t.Strings) {
-        if (SameKey(name, key)) {
+        if (SameIgnoringAsciiCase(name, key)) {
             return value.substr(0, value.find('\0'));
         }
     }
