@@ -65,6 +65,14 @@ void TBufferQueue::End(MMRESULT status) {
     CompleteAll(status);
 }
 
+MMRESULT PrepareBuffer(WAVEHDR* header) {
+    if (header->lpData == nullptr || header->dwBufferLength == 0) {
+        return MMSYSERR_INVALPARAM;
+    }
+    header->dwFlags |= WHDR_PREPARED;
+    return MMSYSERR_NOERROR;
+}
+
 TCaptureStream* TStreamBackend::Find(HWAVEIN handle) const {
     const auto it = FStreams.find(handle);
     return it == FStreams.end() ? nullptr : it->second.get();
@@ -75,14 +83,7 @@ void TStreamBackend::AddStream(HWAVEIN handle, std::unique_ptr<TCaptureStream> s
 }
 
 MMRESULT TStreamBackend::Prepare(HWAVEIN handle, WAVEHDR* header) {
-    if (Find(handle) == nullptr) {
-        return MMSYSERR_INVALHANDLE;
-    }
-    if (header->lpData == nullptr || header->dwBufferLength == 0) {
-        return MMSYSERR_INVALPARAM;
-    }
-    header->dwFlags |= WHDR_PREPARED;
-    return MMSYSERR_NOERROR;
+    return Find(handle) == nullptr ? MMSYSERR_INVALHANDLE : PrepareBuffer(header);
 }
 
 MMRESULT TStreamBackend::AddBuffer(HWAVEIN handle, WAVEHDR* header) {

@@ -50,6 +50,9 @@ private:
     MMRESULT FEnded = MMSYSERR_NOERROR;
 };
 
+// Checks a buffer for Prepare and marks it prepared.
+MMRESULT PrepareBuffer(WAVEHDR* header);
+
 // One open device of a TStreamBackend.
 class TCaptureStream {
 public:

@@ -1,5 +1,7 @@
 #include "AlsaBackend.h"
 
+#include "ThreadedStream.h"
+
 #include <alsa/asoundlib.h>
 
 #include <filesystem>
@@ -8,10 +10,7 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <condition_variable>
 #include <cstring>
-#include <mutex>
-#include <thread>
 
 namespace orlavec {
 
@@ -34,35 +33,19 @@ std::string HintValue(void* hint, const char* id) {
 
 } // namespace
 
-class TAlsaBackend::TStream final : public TCaptureStream {
+class TAlsaBackend::TStream final : public TThreadedStream {
 public:
     TStream(HWAVEIN handle, QObject* target, TPcmPtr pcm, std::uint32_t frameBytes)
-        : FQueue(handle, target), FPcm(std::move(pcm)), FFrameBytes(frameBytes),
+        : TThreadedStream(handle, target), FPcm(std::move(pcm)), FFrameBytes(frameBytes),
           FWake(eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC)) {
-        FThread = std::thread([this] { Run(); });
+        StartThread();
     }
 
     ~TStream() override {
-        {
-            std::lock_guard lock(FMutex);
-            FQuit = true;
-            FQueue.Drop();
-        }
-        FChanged.notify_all();
-        Wake();
-        FThread.join();
+        StopThread();
         if (FWake >= 0) {
             close(FWake);
         }
-    }
-    TStream(const TStream&) = delete;
-    TStream& operator=(const TStream&) = delete;
-
-    MMRESULT AddBuffer(WAVEHDR* header) override {
-        std::lock_guard lock(FMutex);
-        const MMRESULT result = FQueue.Add(header);
-        FChanged.notify_all();
-        return result;
     }
 
     MMRESULT Start() override {
@@ -92,20 +75,12 @@ public:
         return MMSYSERR_NOERROR;
     }
 
-    MMRESULT Unprepare(WAVEHDR* header) override {
-        std::lock_guard lock(FMutex);
-        return FQueue.Unprepare(header);
-    }
-
 private:
+    void Interrupt() override { Wake(); }
+
     void Wake() {
         const std::uint64_t one = 1;
         [[maybe_unused]] const auto n = write(FWake, &one, sizeof one);
-    }
-
-    void End(MMRESULT status) {
-        FRunning = false;
-        FQueue.End(status);
     }
 
     // Reads what the device has into the oldest queued buffer. Called with the lock held;
@@ -142,7 +117,7 @@ private:
         }
     }
 
-    void Run() {
+    void Run() override {
         const int count = snd_pcm_poll_descriptors_count(FPcm.get());
         std::vector<pollfd> fds(static_cast<std::size_t>(std::max(count, 0)) + 1);
         for (;;) {
@@ -178,15 +153,9 @@ private:
         }
     }
 
-    TBufferQueue FQueue;
     TPcmPtr FPcm;
     const std::uint32_t FFrameBytes;
     const int FWake;
-    std::mutex FMutex;
-    std::condition_variable FChanged;
-    bool FRunning = false;
-    bool FQuit = false;
-    std::thread FThread; // last: it starts once everything else is set up
 };
 
 TAlsaBackend::TAlsaBackend() {

@@ -333,14 +333,7 @@ MMRESULT TPulseBackend::Open(HWAVEIN* handle, int deviceId, const TWaveFormatBlo
 
 MMRESULT TPulseBackend::Prepare(HWAVEIN handle, WAVEHDR* header) {
     TLock lock(FMainloop.get());
-    if (Find(handle) == nullptr) {
-        return MMSYSERR_INVALHANDLE;
-    }
-    if (header->lpData == nullptr || header->dwBufferLength == 0) {
-        return MMSYSERR_INVALPARAM;
-    }
-    header->dwFlags |= WHDR_PREPARED;
-    return MMSYSERR_NOERROR;
+    return Find(handle) == nullptr ? MMSYSERR_INVALHANDLE : PrepareBuffer(header);
 }
 
 MMRESULT TPulseBackend::AddBuffer(HWAVEIN handle, WAVEHDR* header) {

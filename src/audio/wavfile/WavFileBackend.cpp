@@ -1,15 +1,14 @@
 #include "WavFileBackend.h"
 
+#include "ThreadedStream.h"
+
 #include <sndfile.h>
 
 #include <algorithm>
 #include <chrono>
-#include <condition_variable>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <mutex>
-#include <thread>
 #include <vector>
 
 namespace orlavec {
@@ -50,33 +49,16 @@ bool RiffDataTruncated(const std::string& path) {
 
 } // namespace
 
-class TWavFileBackend::TStream final : public TCaptureStream {
+class TWavFileBackend::TStream final : public TThreadedStream {
 public:
     TStream(HWAVEIN handle, QObject* target, TSndFilePtr file, const SF_INFO& info,
             const WAVEFORMATEX& format, TWavFileOptions options)
-        : FQueue(handle, target), FFile(std::move(file)), FInfo(info), FFormat(format),
+        : TThreadedStream(handle, target), FFile(std::move(file)), FInfo(info), FFormat(format),
           FOptions(options) {
-        FThread = std::thread([this] { Run(); });
+        StartThread();
     }
 
-    ~TStream() override {
-        {
-            std::lock_guard lock(FMutex);
-            FQuit = true;
-            FQueue.Drop();
-        }
-        FChanged.notify_all();
-        FThread.join();
-    }
-    TStream(const TStream&) = delete;
-    TStream& operator=(const TStream&) = delete;
-
-    MMRESULT AddBuffer(WAVEHDR* header) override {
-        std::lock_guard lock(FMutex);
-        const MMRESULT result = FQueue.Add(header);
-        FChanged.notify_all();
-        return result;
-    }
+    ~TStream() override { StopThread(); }
 
     MMRESULT Start() override {
         std::lock_guard lock(FMutex);
@@ -95,17 +77,7 @@ public:
         return MMSYSERR_NOERROR;
     }
 
-    MMRESULT Unprepare(WAVEHDR* header) override {
-        std::lock_guard lock(FMutex);
-        return FQueue.Unprepare(header);
-    }
-
 private:
-    void End(MMRESULT status) {
-        FRunning = false;
-        FQueue.End(status);
-    }
-
     // Reads up to `frames` frames of the file in the requested format into out; returns the
     // frames read, fewer only at the end of the recording (or on a read error).
     std::size_t ReadFrames(std::uint8_t* out, std::size_t frames, bool& failed) {
@@ -154,7 +126,7 @@ private:
         return done;
     }
 
-    void Run() {
+    void Run() override {
         std::unique_lock lock(FMutex);
         for (;;) {
             FChanged.wait(lock, [this] { return FQuit || (FRunning && !FQueue.Empty()); });
@@ -193,19 +165,13 @@ private:
         }
     }
 
-    TBufferQueue FQueue;
     TSndFilePtr FFile;
     const SF_INFO FInfo;
     const WAVEFORMATEX FFormat;
     const TWavFileOptions FOptions;
     std::vector<short> FScratch;
-    std::mutex FMutex;
-    std::condition_variable FChanged;
-    bool FRunning = false;
-    bool FQuit = false;
     std::chrono::steady_clock::time_point FStartTime;
     std::uint64_t FFramesDelivered = 0;
-    std::thread FThread; // last: it starts once everything else is set up
 };
 
 TWavFileBackend::TWavFileBackend(std::string path, TWavFileOptions options)
