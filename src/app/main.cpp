@@ -1,16 +1,17 @@
 #include "CommandLine.h"
 #include "ConfigFile.h"
-#include "Headless.h"
 #include "Launcher.h"
+#include "Modes.h"
 #include "RecordingReader.h"
 #include "Replay.h"
 #include "TimeSpan.h"
-#include "Unit1.h"
 #include "VersionInfo.h"
 
-#include <QApplication>
 #include <QCoreApplication>
+#include <QDir>
 #include <QFileInfo>
+
+#include <dlfcn.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -31,8 +32,38 @@ int Fail(const QString& text, int code) {
 
 // The program's own full path, as the settings and the start-up entry name it.
 QString ExecutablePath() {
-    const QString self = QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath();
-    return self.isEmpty() ? QCoreApplication::applicationFilePath() : self;
+    return QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath();
+}
+
+// The module of the window and the live-capture modes: beside the executable (the build
+// tree), or where the install puts it relative to the executable.
+int RunModuleMode(int argc, char** argv, const TCommandLine& options) {
+    const QString exe = ExecutablePath();
+    const QDir dir = QFileInfo(exe).dir();
+    QString error;
+    for (const QString& path :
+         {dir.filePath(QStringLiteral(ORLAVEC_MODULE_NAME)),
+          dir.filePath(QStringLiteral(ORLAVEC_MODULE_RELATIVE_DIR "/" ORLAVEC_MODULE_NAME))}) {
+        if (!QFileInfo::exists(path)) {
+            continue;
+        }
+        void* module = ::dlopen(path.toLocal8Bit().constData(), RTLD_NOW | RTLD_LOCAL);
+        if (module == nullptr) {
+            error = QString::fromLocal8Bit(::dlerror());
+            continue;
+        }
+        const auto run = reinterpret_cast<TRunModeFunction>(::dlsym(module, "OrlavecRunMode"));
+        if (run == nullptr) {
+            error = QString::fromLocal8Bit(::dlerror());
+            continue;
+        }
+        // The module stays loaded until the process ends: Qt's objects live in it.
+        return run(argc, argv, options, exe.toLocal8Bit().constData());
+    }
+    return Fail(QStringLiteral("Cannot load %1 beside %2%3")
+                    .arg(QStringLiteral(ORLAVEC_MODULE_NAME), exe,
+                         error.isEmpty() ? QString() : QStringLiteral(": ") + error),
+                1);
 }
 
 // "1.0 (build 1.0.0.1)", from the values the about box shows.
@@ -119,27 +150,13 @@ int main(int argc, char* argv[]) {
     case TRunMode::Version:
         std::printf("orlavec %s\n", ProgramVersionText().toLocal8Bit().constData());
         return FinishOutput(0);
-    case TRunMode::ListDevices: {
-        QCoreApplication app(argc, argv);
-        return FinishOutput(RunListDevices());
-    }
-    case TRunMode::Replay: {
-        QCoreApplication app(argc, argv);
+    case TRunMode::ListDevices:
+        return FinishOutput(RunModuleMode(argc, argv, options));
+    case TRunMode::Replay:
         return RunReplayMode(options);
-    }
-    case TRunMode::Headless: {
-        QCoreApplication app(argc, argv);
-        return RunHeadless(options, ExecutablePath());
-    }
+    case TRunMode::Headless:
     case TRunMode::Window:
         break;
     }
-
-    QApplication app(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("Orlavec"));
-    QApplication::setDesktopFileName(QStringLiteral("org.orlavec.Orlavec"));
-    QApplication::setQuitOnLastWindowClosed(false);
-    const QString exe = ExecutablePath();
-    TForm1 form1({exe, QString::fromStdString(FindConfigFilePath(exe.toStdString()))});
-    return QApplication::exec();
+    return RunModuleMode(argc, argv, options);
 }

@@ -114,11 +114,13 @@ step="preparing the program's folder"
 export HOME=$work/home XDG_CONFIG_HOME=$work/home/.config XDG_RUNTIME_DIR=$work/run
 mkdir -p "$HOME" "$XDG_CONFIG_HOME" "$XDG_RUNTIME_DIR"
 chmod 700 "$XDG_RUNTIME_DIR"
-# A copy of the program, so that its settings file is the one beside it.
+# A copy of the program, so that its settings file is the one beside it; the module of its
+# window goes beside it too, as in the build tree.
 app=$work/bin/orlavec
 ini=$work/bin/orlavec.ini
 mkdir -p "$work/bin"
 cp "$built" "$app"
+cp "$(dirname "$built")/orlavec-modes.so" "$work/bin/"
 "$app" --version >"$work/version.out" 2>&1 || {
     cat "$work/version.out" >&2
     fail "the copied program does not run"

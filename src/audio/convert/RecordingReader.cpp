@@ -4,12 +4,12 @@
 #include <soxr.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstring>
 #include <vector>
 
 #include <fcntl.h>
-#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -56,41 +56,87 @@ bool FindWaveData(const std::uint8_t* file, std::size_t size, std::size_t& offse
     return false;
 }
 
-// A read-only mapping of a whole file.
-class TMappedFile {
+// The samples of a recording in the capture format, read in large blocks: one system call
+// per block, and the block stays in the processor's cache while its buffers are measured.
+// (Mapping the file instead costs a page-table walk for every buffer.)
+class TBlockReader {
 public:
-    TMappedFile() = default;
-    TMappedFile(const TMappedFile&) = delete;
-    TMappedFile& operator=(const TMappedFile&) = delete;
-    ~TMappedFile() {
-        if (FData != nullptr) {
-            ::munmap(FData, FSize);
+    TBlockReader() = default;
+    TBlockReader(const TBlockReader&) = delete;
+    TBlockReader& operator=(const TBlockReader&) = delete;
+    ~TBlockReader() {
+        if (FFd >= 0) {
+            ::close(FFd);
         }
     }
-    bool Map(const std::string& path) {
-        const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-        if (fd < 0) {
+    // The samples start at `offset` and there are `count` of them.
+    bool Open(const std::string& path, std::size_t offset, std::size_t count) {
+        FFd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        if (FFd < 0 || ::lseek(FFd, static_cast<off_t>(offset), SEEK_SET) < 0) {
             return false;
         }
-        struct stat st {};
-        if (::fstat(fd, &st) == 0 && st.st_size > 0) {
-            FSize = static_cast<std::size_t>(st.st_size);
-            void* data = ::mmap(nullptr, FSize, PROT_READ, MAP_PRIVATE | MAP_POPULATE, fd, 0);
-            if (data != MAP_FAILED) {
-                FData = data;
-                ::madvise(FData, FSize, MADV_SEQUENTIAL);
+        ::posix_fadvise(FFd, 0, 0, POSIX_FADV_SEQUENTIAL);
+        FLeft = count;
+        return true;
+    }
+    bool IsOpen() const { return FFd >= 0; }
+    // Up to `count` bytes, whole from one block; `got` is short only at the end.
+    const std::uint8_t* View(std::size_t count, std::size_t& got, bool& failed) {
+        failed = false;
+        if (FEnd - FPos < count && FLeft > 0) {
+            // Keep the unread tail, then fill the block behind it.
+            const std::size_t tail = FEnd - FPos;
+            const std::size_t want = std::max(kBlock, count);
+            if (FBlock.size() < want) {
+                FBlock.resize(want);
+            }
+            std::memmove(FBlock.data(), FBlock.data() + FPos, tail);
+            FPos = 0;
+            FEnd = tail;
+            while (FEnd < FBlock.size() && FLeft > 0) {
+                const ssize_t n =
+                    ::read(FFd, FBlock.data() + FEnd, std::min(FBlock.size() - FEnd, FLeft));
+                if (n < 0 && errno == EINTR) {
+                    continue;
+                }
+                if (n < 0) {
+                    failed = true;
+                    return nullptr;
+                }
+                if (n == 0) {
+                    FLeft = 0; // shorter than its header said
+                    break;
+                }
+                FEnd += static_cast<std::size_t>(n);
+                FLeft -= static_cast<std::size_t>(n);
             }
         }
-        ::close(fd);
-        return FData != nullptr;
+        got = std::min(count, FEnd - FPos);
+        const std::uint8_t* view = FBlock.data() + FPos;
+        FPos += got;
+        return view;
     }
-    const std::uint8_t* Data() const { return static_cast<const std::uint8_t*>(FData); }
-    std::size_t Size() const { return FSize; }
 
 private:
-    void* FData = nullptr;
-    std::size_t FSize = 0;
+    static constexpr std::size_t kBlock = 1 << 20;
+    int FFd = -1;
+    std::size_t FLeft = 0;
+    std::vector<std::uint8_t> FBlock;
+    std::size_t FPos = 0;
+    std::size_t FEnd = 0;
 };
+
+// The offset of the samples in a RIFF WAVE file, read from its chunk headers.
+bool FindWaveDataInFile(const std::string& path, std::size_t& offset) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        return false;
+    }
+    std::vector<std::uint8_t> head(65536);
+    const ssize_t n = ::read(fd, head.data(), head.size());
+    ::close(fd);
+    return n > 0 && FindWaveData(head.data(), static_cast<std::size_t>(n), offset);
+}
 
 } // namespace
 
@@ -106,11 +152,8 @@ struct TRecordingReader::TState {
     std::size_t ResampledLen = 0;
     bool FileEnded = false;
     bool Flushed = false;
-    // The samples of a recording in the capture format, mapped: no copy at all.
-    TMappedFile Map;
-    const std::uint8_t* Samples = nullptr;
-    std::size_t SampleCount = 0;
-    std::size_t SamplePos = 0;
+    // The samples of a recording in the capture format, read straight from the file.
+    TBlockReader Block;
     std::vector<std::uint8_t> View;
 };
 
@@ -136,13 +179,9 @@ bool TRecordingReader::Open(const std::string& path) {
     const int subtype = s.Info.format & SF_FORMAT_SUBMASK;
     s.Raw = (major == SF_FORMAT_WAV || major == SF_FORMAT_WAVEX) && subtype == SF_FORMAT_PCM_U8 &&
             s.Info.channels == 1 && s.Info.samplerate == kRate;
-    if (s.Raw && s.Map.Map(path)) {
-        std::size_t offset = 0;
-        const auto frames = static_cast<std::size_t>(s.Info.frames);
-        if (FindWaveData(s.Map.Data(), s.Map.Size(), offset) && offset <= s.Map.Size()) {
-            s.Samples = s.Map.Data() + offset;
-            s.SampleCount = std::min(frames, s.Map.Size() - offset);
-        }
+    std::size_t offset = 0;
+    if (s.Raw && FindWaveDataInFile(path, offset)) {
+        s.Block.Open(path, offset, static_cast<std::size_t>(s.Info.frames));
     }
     if (!s.Raw && s.Info.samplerate != kRate) {
         soxr_error_t error = nullptr;
@@ -177,10 +216,12 @@ const std::uint8_t* TRecordingReader::ReadView(std::size_t count, std::size_t& g
         return nullptr;
     }
     TState& s = *FState;
-    if (s.Samples != nullptr) {
-        got = std::min(count, s.SampleCount - s.SamplePos);
-        const std::uint8_t* view = s.Samples + s.SamplePos;
-        s.SamplePos += got;
+    if (s.Block.IsOpen()) {
+        bool failed = false;
+        const std::uint8_t* view = s.Block.View(count, got, failed);
+        if (failed) {
+            FError = std::string("Reading failed: ") + std::strerror(errno);
+        }
         return view;
     }
     s.View.resize(count);
@@ -193,10 +234,23 @@ bool TRecordingReader::Read(std::uint8_t* out, std::size_t count, std::size_t& g
         return false;
     }
     TState& s = *FState;
-    if (s.Samples != nullptr) {
-        got = std::min(count, s.SampleCount - s.SamplePos);
-        std::memcpy(out, s.Samples + s.SamplePos, got);
-        s.SamplePos += got;
+    if (s.Block.IsOpen()) {
+        std::size_t done = 0;
+        while (done < count) {
+            std::size_t n = 0;
+            bool failed = false;
+            const std::uint8_t* view = s.Block.View(count - done, n, failed);
+            if (failed) {
+                FError = std::string("Reading failed: ") + std::strerror(errno);
+                return false;
+            }
+            if (n == 0) {
+                break;
+            }
+            std::memcpy(out + done, view, n);
+            done += n;
+        }
+        got = done;
         return true;
     }
     if (s.Raw) {
