@@ -59,7 +59,7 @@ public:
         }
         FRunning = true;
         FChanged.notify_all();
-        Wake();
+        Interrupt();
         return MMSYSERR_NOERROR;
     }
 
@@ -71,14 +71,12 @@ public:
             snd_pcm_prepare(FPcm.get());
         }
         FQueue.CompleteAll(MMSYSERR_NOERROR);
-        Wake();
+        Interrupt();
         return MMSYSERR_NOERROR;
     }
 
 private:
-    void Interrupt() override { Wake(); }
-
-    void Wake() {
+    void Interrupt() override {
         const std::uint64_t one = 1;
         [[maybe_unused]] const auto n = write(FWake, &one, sizeof one);
     }
