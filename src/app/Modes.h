@@ -2,9 +2,9 @@
 
 #include "CommandLine.h"
 
-// The modes that need the window system or a sound device live in a module of their own,
-// loaded only when one of them runs: a replay, the help and the version then start without
-// loading the window system's libraries.
+// The modes that need a sound device or the window system live in modules of their own,
+// loaded only when one of them runs: a replay, the help and the version start without the
+// sound and window libraries, and the headless monitor without the window system's.
 namespace orlavec {
 
 using TRunModeFunction = int (*)(int argc, char** argv, const TCommandLine& options,
@@ -13,8 +13,12 @@ using TRunModeFunction = int (*)(int argc, char** argv, const TCommandLine& opti
 } // namespace orlavec
 
 extern "C" {
-// Runs the window, --headless or --list-devices, as `options` says; returns the exit code.
-__attribute__((visibility("default"))) int OrlavecRunMode(int argc, char** argv,
-                                                          const orlavec::TCommandLine& options,
-                                                          const char* executablePath);
+// In orlavec-window.so: the window.
+__attribute__((visibility("default"))) int OrlavecRunWindow(int argc, char** argv,
+                                                            const orlavec::TCommandLine& options,
+                                                            const char* executablePath);
+// In orlavec-capture.so: --headless and --list-devices.
+__attribute__((visibility("default"))) int OrlavecRunCapture(int argc, char** argv,
+                                                             const orlavec::TCommandLine& options,
+                                                             const char* executablePath);
 }

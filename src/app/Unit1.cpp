@@ -115,6 +115,7 @@ void DrawSave(QPainter& p) {
 
 TForm1::TForm1(TForm1Options options)
     : QWidget(nullptr), FOptions(std::move(options)), FDetector(*this, FClock) {
+    SetWaveErrorHook(ShowWaveErrorBox);
     setWindowTitle(QStringLiteral("Orlavec"));
     setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                    Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);

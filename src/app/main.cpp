@@ -35,24 +35,25 @@ QString ExecutablePath() {
     return QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath();
 }
 
-// The module of the window and the live-capture modes: beside the executable (the build
-// tree), or where the install puts it relative to the executable.
-int RunModuleMode(int argc, char** argv, const TCommandLine& options) {
+// A mode that lives in a module: beside the executable (the build tree), or where the
+// install puts it relative to the executable.
+int RunModuleMode(int argc, char** argv, const TCommandLine& options, const QString& module,
+                  const char* entry) {
     const QString exe = ExecutablePath();
     const QDir dir = QFileInfo(exe).dir();
     QString error;
     for (const QString& path :
-         {dir.filePath(QStringLiteral(ORLAVEC_MODULE_NAME)),
-          dir.filePath(QStringLiteral(ORLAVEC_MODULE_RELATIVE_DIR "/" ORLAVEC_MODULE_NAME))}) {
+         {dir.filePath(module),
+          dir.filePath(QStringLiteral(ORLAVEC_MODULE_RELATIVE_DIR "/") + module)}) {
         if (!QFileInfo::exists(path)) {
             continue;
         }
-        void* module = ::dlopen(path.toLocal8Bit().constData(), RTLD_NOW | RTLD_LOCAL);
-        if (module == nullptr) {
+        void* handle = ::dlopen(path.toLocal8Bit().constData(), RTLD_NOW | RTLD_LOCAL);
+        if (handle == nullptr) {
             error = QString::fromLocal8Bit(::dlerror());
             continue;
         }
-        const auto run = reinterpret_cast<TRunModeFunction>(::dlsym(module, "OrlavecRunMode"));
+        const auto run = reinterpret_cast<TRunModeFunction>(::dlsym(handle, entry));
         if (run == nullptr) {
             error = QString::fromLocal8Bit(::dlerror());
             continue;
@@ -61,8 +62,7 @@ int RunModuleMode(int argc, char** argv, const TCommandLine& options) {
         return run(argc, argv, options, exe.toLocal8Bit().constData());
     }
     return Fail(QStringLiteral("Cannot load %1 beside %2%3")
-                    .arg(QStringLiteral(ORLAVEC_MODULE_NAME), exe,
-                         error.isEmpty() ? QString() : QStringLiteral(": ") + error),
+                    .arg(module, exe, error.isEmpty() ? QString() : QStringLiteral(": ") + error),
                 1);
 }
 
@@ -151,12 +151,16 @@ int main(int argc, char* argv[]) {
         std::printf("orlavec %s\n", ProgramVersionText().toLocal8Bit().constData());
         return FinishOutput(0);
     case TRunMode::ListDevices:
-        return FinishOutput(RunModuleMode(argc, argv, options));
+        return FinishOutput(RunModuleMode(argc, argv, options, QStringLiteral("orlavec-capture.so"),
+                                          "OrlavecRunCapture"));
     case TRunMode::Replay:
         return RunReplayMode(options);
     case TRunMode::Headless:
+        return RunModuleMode(argc, argv, options, QStringLiteral("orlavec-capture.so"),
+                             "OrlavecRunCapture");
     case TRunMode::Window:
         break;
     }
-    return RunModuleMode(argc, argv, options);
+    return RunModuleMode(argc, argv, options, QStringLiteral("orlavec-window.so"),
+                         "OrlavecRunWindow");
 }

@@ -2,9 +2,6 @@
 
 #include "BackendFactory.h"
 
-#include <QApplication>
-#include <QMessageBox>
-
 #include <atomic>
 #include <cstdio>
 #include <cstring>
@@ -232,15 +229,6 @@ void FillDeviceList(QStringList& list, TCaptureBackend& backend) {
     }
 }
 
-void ShowWaveErrorBox(const QString& text) {
-    if (qobject_cast<QApplication*>(QCoreApplication::instance()) == nullptr) {
-        PrintWaveError(text);
-        return;
-    }
-    QMessageBox box(QMessageBox::NoIcon, QStringLiteral("Error"), text, QMessageBox::Ok);
-    box.exec();
-}
-
 void PrintWaveError(const QString& text) {
     std::fprintf(stderr, "Error: %s\n", text.toLocal8Bit().constData());
     std::fflush(stderr);
@@ -251,7 +239,7 @@ void ShowWaveError(const QString& text) {
     if (hook) {
         hook(text);
     } else {
-        ShowWaveErrorBox(text);
+        PrintWaveError(text);
     }
 }
 

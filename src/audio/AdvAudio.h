@@ -76,15 +76,16 @@ private:
 void FillDeviceList(QStringList& list);
 void FillDeviceList(QStringList& list, TCaptureBackend& backend);
 
-// Reports a failure of the component. The default shows a modal box captioned "Error" with
-// an OK button; without a QApplication (headless) it writes the text to stderr.
+// Reports a failure of the component through the hook in place: the window puts the modal
+// box in place (ShowWaveErrorBox, captioned "Error" with only an OK button); without a hook
+// the text goes to stderr, so that the component needs no window system.
 void ShowWaveError(const QString& text);
 
 using TWaveErrorHook = std::function<void(const QString& text)>;
 // Replaces what ShowWaveError does (an empty hook restores the default) and returns the
 // hook that was in place.
 TWaveErrorHook SetWaveErrorHook(TWaveErrorHook hook);
-// The two ready-made behaviours.
+// The two ready-made behaviours; the box is in the library orlavec_audio_box.
 void ShowWaveErrorBox(const QString& text);
 void PrintWaveError(const QString& text);
 

@@ -120,7 +120,7 @@ app=$work/bin/orlavec
 ini=$work/bin/orlavec.ini
 mkdir -p "$work/bin"
 cp "$built" "$app"
-cp "$(dirname "$built")/orlavec-modes.so" "$work/bin/"
+cp "$(dirname "$built")"/orlavec-*.so "$work/bin/"
 "$app" --version >"$work/version.out" 2>&1 || {
     cat "$work/version.out" >&2
     fail "the copied program does not run"

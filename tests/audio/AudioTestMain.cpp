@@ -1,3 +1,5 @@
+#include "AdvAudio.h"
+
 #include <QApplication>
 
 #include <gtest/gtest.h>
@@ -9,6 +11,8 @@ int main(int argc, char** argv) {
         qputenv("QT_QPA_PLATFORM", "offscreen");
     }
     QApplication app(argc, argv);
+    // As in the window: failures show their box.
+    orlavec::SetWaveErrorHook(orlavec::ShowWaveErrorBox);
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }

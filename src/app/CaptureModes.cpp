@@ -1,0 +1,15 @@
+#include "Headless.h"
+#include "Modes.h"
+
+#include <QCoreApplication>
+
+using namespace orlavec;
+
+int OrlavecRunCapture(int argc, char** argv, const TCommandLine& options,
+                      const char* executablePath) {
+    QCoreApplication app(argc, argv);
+    if (options.Mode == TRunMode::ListDevices) {
+        return RunListDevices();
+    }
+    return RunHeadless(options, QString::fromLocal8Bit(executablePath));
+}
