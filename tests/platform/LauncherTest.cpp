@@ -53,9 +53,10 @@ protected:
         ASSERT_TRUE(Dir.isValid());
         Out = Dir.filePath(QStringLiteral("args.txt"));
         Script = Dir.filePath(QStringLiteral("record args.sh")); // a blank in the path
-        WriteScript(Script, "for a in \"$@\"; do printf '%s\\n' \"$a\"; done > \"$OUT.tmp\"\n"
-                            "env | grep '^ORLAVEC_' | grep -v '^ORLAVEC_TEST_' | sort >> \"$OUT.tmp\"\n"
-                            "echo END >> \"$OUT.tmp\"; mv \"$OUT.tmp\" \"$OUT\"\n");
+        WriteScript(Script,
+                    "for a in \"$@\"; do printf '%s\\n' \"$a\"; done > \"$OUT.tmp\"\n"
+                    "env | grep '^ORLAVEC_' | grep -v '^ORLAVEC_TEST_' | sort >> \"$OUT.tmp\"\n"
+                    "echo END >> \"$OUT.tmp\"; mv \"$OUT.tmp\" \"$OUT\"\n");
         qputenv("OUT", Out.toUtf8());
     }
 
