@@ -1,5 +1,7 @@
 #include "RecordingReader.h"
 
+#include "RiffData.h"
+
 #include <sndfile.h>
 #include <soxr.h>
 
@@ -32,28 +34,6 @@ std::uint8_t Quantise(float v) {
     v = std::clamp(v, -1.0f, 1.0f);
     const auto s16 = static_cast<std::int32_t>(std::lrintf(v * 32767.0f));
     return static_cast<std::uint8_t>((s16 >> 8) + 128);
-}
-
-std::uint32_t Le32(const std::uint8_t* p) {
-    return static_cast<std::uint32_t>(p[0]) | static_cast<std::uint32_t>(p[1]) << 8 |
-           static_cast<std::uint32_t>(p[2]) << 16 | static_cast<std::uint32_t>(p[3]) << 24;
-}
-
-// Where the samples of a RIFF WAVE file start: the body of its "data" chunk.
-bool FindWaveData(const std::uint8_t* file, std::size_t size, std::size_t& offset) {
-    if (size < 12 || std::memcmp(file, "RIFF", 4) != 0 || std::memcmp(file + 8, "WAVE", 4) != 0) {
-        return false;
-    }
-    std::size_t pos = 12;
-    while (pos + 8 <= size) {
-        const std::uint32_t length = Le32(file + pos + 4);
-        if (std::memcmp(file + pos, "data", 4) == 0) {
-            offset = pos + 8;
-            return true;
-        }
-        pos += 8 + static_cast<std::size_t>(length) + (length & 1u);
-    }
-    return false;
 }
 
 // The samples of a recording in the capture format, read in large blocks: one system call
@@ -126,18 +106,6 @@ private:
     std::size_t FEnd = 0;
 };
 
-// The offset of the samples in a RIFF WAVE file, read from its chunk headers.
-bool FindWaveDataInFile(const std::string& path, std::size_t& offset) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
-        return false;
-    }
-    std::vector<std::uint8_t> head(65536);
-    const ssize_t n = ::read(fd, head.data(), head.size());
-    ::close(fd);
-    return n > 0 && FindWaveData(head.data(), static_cast<std::size_t>(n), offset);
-}
-
 } // namespace
 
 struct TRecordingReader::TState {
@@ -179,9 +147,11 @@ bool TRecordingReader::Open(const std::string& path) {
     const int subtype = s.Info.format & SF_FORMAT_SUBMASK;
     s.Raw = (major == SF_FORMAT_WAV || major == SF_FORMAT_WAVEX) && subtype == SF_FORMAT_PCM_U8 &&
             s.Info.channels == 1 && s.Info.samplerate == kRate;
-    std::size_t offset = 0;
-    if (s.Raw && FindWaveDataInFile(path, offset)) {
-        s.Block.Open(path, offset, static_cast<std::size_t>(s.Info.frames));
+    if (s.Raw) {
+        if (const std::optional<TRiffData> data = FindRiffData(path)) {
+            s.Block.Open(path, static_cast<std::size_t>(data->Offset),
+                         static_cast<std::size_t>(s.Info.frames));
+        }
     }
     if (!s.Raw && s.Info.samplerate != kRate) {
         soxr_error_t error = nullptr;

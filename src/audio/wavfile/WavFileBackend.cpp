@@ -1,5 +1,6 @@
 #include "WavFileBackend.h"
 
+#include "RiffData.h"
 #include "ThreadedStream.h"
 
 #include <sndfile.h>
@@ -8,7 +9,6 @@
 #include <chrono>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <vector>
 
 namespace orlavec {
@@ -20,31 +20,18 @@ struct TSndFileDeleter {
 };
 using TSndFilePtr = std::unique_ptr<SNDFILE, TSndFileDeleter>;
 
-std::uint32_t Le32(const unsigned char* p) {
-    return p[0] | (p[1] << 8) | (p[2] << 16) | (static_cast<std::uint32_t>(p[3]) << 24);
-}
-
 // True when the RIFF file declares more sample data than it holds. libsndfile quietly plays
 // what is there; a recording cut short is a fault worth telling.
 bool RiffDataTruncated(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    unsigned char head[12];
-    if (!in.read(reinterpret_cast<char*>(head), sizeof head) || std::memcmp(head, "RIFF", 4) != 0) {
-        return false; // RF64 and others: left to libsndfile
+    const std::optional<TRiffData> data = FindRiffData(path); // RF64 and others: libsndfile's
+    if (!data) {
+        return false;
     }
-    const auto size = static_cast<std::uint64_t>(std::filesystem::file_size(path));
-    std::uint64_t offset = 12;
-    unsigned char chunk[8];
-    while (offset + 8 <= size && in.seekg(static_cast<std::streamoff>(offset)) &&
-           in.read(reinterpret_cast<char*>(chunk), sizeof chunk)) {
-        const std::uint32_t length = Le32(chunk + 4);
-        if (std::memcmp(chunk, "data", 4) == 0) {
-            // 0 and 0xFFFFFFFF are what streaming writers leave when they cannot seek back.
-            return length != 0 && length != 0xFFFFFFFFu && offset + 8 + length > size;
-        }
-        offset += 8 + length + (length & 1);
-    }
-    return false;
+    std::error_code ec;
+    const auto size = static_cast<std::uint64_t>(std::filesystem::file_size(path, ec));
+    // 0 and 0xFFFFFFFF are what streaming writers leave when they cannot seek back.
+    return !ec && data->Length != 0 && data->Length != 0xFFFFFFFFu &&
+           data->Offset + data->Length > size;
 }
 
 } // namespace
