@@ -1,8 +1,12 @@
 #include "CommandLine.h"
 
+#include "ConfigFile.h"
 #include "TimeSpan.h"
 
 #include <QCommandLineParser>
+#include <QFileInfo>
+
+#include <algorithm>
 
 namespace orlavec {
 
@@ -124,6 +128,29 @@ TCommandLineResult ParseCommandLine(const QStringList& arguments) {
         }
     }
     return result;
+}
+
+bool LoadRunSettings(const TCommandLine& options, const std::string& executablePath,
+                     TRunSettings& settings, QString& error) {
+    std::string path = options.ConfigFile.toStdString();
+    if (path.empty()) {
+        path = FindConfigFilePath(executablePath);
+    } else if (!QFileInfo(options.ConfigFile).isFile()) {
+        error = QStringLiteral("Cannot read the configuration file '%1'.").arg(options.ConfigFile);
+        return false;
+    }
+    const TConfigValues config =
+        LoadConfigValues(TIniFile(path), WindowSectionName(executablePath), TConfigValues{});
+    settings.Device = options.Device.value_or(config.Device);
+    // The window's track bar keeps the threshold within its range; so does this.
+    settings.Threshold = std::clamp(options.Threshold.value_or(config.Threshold), 0, 255);
+    settings.DelaiHigh = options.DelaiHigh.value_or(ParseTimeSpan(config.DelaiHigh));
+    settings.DelaiDown = options.DelaiDown.value_or(ParseTimeSpan(config.DelaiDown));
+    settings.ProgramHigh = config.ShellHigh;
+    settings.ParamsHigh = config.ParamHigh;
+    settings.ProgramDown = config.ShellDown;
+    settings.ParamsDown = config.ParamDown;
+    return true;
 }
 
 QString CommandLineHelp(const QString& programName) {

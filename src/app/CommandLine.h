@@ -1,9 +1,12 @@
 #pragma once
 
+#include "RunSettings.h"
+
 #include <QString>
 #include <QStringList>
 
 #include <optional>
+#include <string>
 
 namespace orlavec {
 
@@ -27,6 +30,12 @@ struct TCommandLineResult {
 
 // The arguments after the program name. Never exits and never prints.
 TCommandLineResult ParseCommandLine(const QStringList& arguments);
+
+// The settings file (the usual one, or --config) read as the window reads it, with the
+// overrides of the command line, for the modes without a window. False with `error` set when
+// --config names no readable file.
+bool LoadRunSettings(const TCommandLine& options, const std::string& executablePath,
+                     TRunSettings& settings, QString& error);
 
 // The text of --help.
 QString CommandLineHelp(const QString& programName);

@@ -1,20 +1,16 @@
 #include "Headless.h"
 
 #include "AdvAudio.h"
-#include "ConfigFile.h"
 #include "DateTimeText.h"
 #include "Launcher.h"
 #include "MonotonicClock.h"
 #include "PlainHost.h"
 #include "SignalDetector.h"
-#include "TimeSpan.h"
 
 #include <QCoreApplication>
-#include <QFileInfo>
 #include <QSocketNotifier>
 #include <QTimer>
 
-#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
@@ -85,21 +81,16 @@ int RunListDevices() {
 
 int RunHeadless(const TCommandLine& options, const QString& executablePath) {
     SetWaveErrorHook(PrintWaveError);
-    const std::string exe = executablePath.toStdString();
-    std::string configPath = options.ConfigFile.toStdString();
-    if (configPath.empty()) {
-        configPath = FindConfigFilePath(exe);
-    } else if (!QFileInfo(options.ConfigFile).isFile()) {
-        PrintError(
-            QStringLiteral("Cannot read the configuration file '%1'.").arg(options.ConfigFile));
+    TRunSettings settings;
+    QString error;
+    if (!LoadRunSettings(options, executablePath.toStdString(), settings, error)) {
+        PrintError(error);
         return kExitUsage;
     }
-    const TIniFile ini(configPath);
-    const TConfigValues config = LoadConfigValues(ini, WindowSectionName(exe), TConfigValues{});
 
     QStringList devices;
     FillDeviceList(devices);
-    const int device = options.Device.value_or(config.Device);
+    const int device = settings.Device;
     if (device + 1 < 0 || device + 1 >= devices.size()) {
         PrintError(QStringLiteral("Unknown device %1: 'orlavec --list-devices' shows the devices.")
                        .arg(device));
@@ -111,13 +102,15 @@ int RunHeadless(const TCommandLine& options, const QString& executablePath) {
     waveInput.SetBufferSize(((1 * 44100) / 80) * 8);
     THeadlessHost host(waveInput, devices[device + 1]);
     host.DeviceIndex = device + 1;
-    host.Threshold = std::clamp(options.Threshold.value_or(config.Threshold), 0, 255);
-    host.Rows[kRowHigh] = {config.DelaiHigh, config.ShellHigh, config.ParamHigh, kImageIdle, {}};
-    host.Rows[kRowDown] = {config.DelaiDown, config.ShellDown, config.ParamDown, kImageIdle, {}};
+    host.Threshold = settings.Threshold;
+    host.Rows[kRowHigh].Program = settings.ProgramHigh;
+    host.Rows[kRowHigh].Parameters = settings.ParamsHigh;
+    host.Rows[kRowDown].Program = settings.ProgramDown;
+    host.Rows[kRowDown].Parameters = settings.ParamsDown;
     TMonotonicClock clock;
     TSignalDetector detector(host, clock);
-    detector.SetDelaiHigh(options.DelaiHigh.value_or(ParseTimeSpan(config.DelaiHigh)));
-    detector.SetDelaiDown(options.DelaiDown.value_or(ParseTimeSpan(config.DelaiDown)));
+    detector.SetDelaiHigh(settings.DelaiHigh);
+    detector.SetDelaiDown(settings.DelaiDown);
 
     int exitCode = 0;
     waveInput.SetOnWaveAudioIn([&](TWaveInput*, PWaveHdr header) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "PlainHost.h"
+#include "RunSettings.h"
 #include "SignalDetector.h"
 
 #include <cstdio>
@@ -36,12 +37,7 @@ private:
 // "HH:MM:SS.mmm" of a millisecond count.
 std::string AudioTimeText(std::uint64_t ms);
 
-struct TReplaySettings {
-    int Threshold = 25;
-    double DelaiHigh = 100;
-    double DelaiDown = 5000;
-    std::string ProgramHigh, ParamsHigh, ProgramDown, ParamsDown;
-};
+using TReplaySettings = TRunSettings;
 
 // Runs the detector over the whole recording in audio time: buffer k is handed over when
 // its last sample has been captured, a tick comes every 100 ms of audio, and the capture

@@ -1,10 +1,8 @@
 #include "CommandLine.h"
-#include "ConfigFile.h"
 #include "Launcher.h"
 #include "Modes.h"
 #include "RecordingReader.h"
 #include "Replay.h"
-#include "TimeSpan.h"
 #include "VersionInfo.h"
 
 #include <QCoreApplication>
@@ -13,7 +11,6 @@
 
 #include <dlfcn.h>
 
-#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -95,25 +92,11 @@ int FinishOutput(int code) {
 }
 
 int RunReplayMode(const TCommandLine& options) {
-    const std::string exe = ExecutablePath().toStdString();
-    std::string configPath = options.ConfigFile.toStdString();
-    if (configPath.empty()) {
-        configPath = FindConfigFilePath(exe);
-    } else if (!QFileInfo(options.ConfigFile).isFile()) {
-        return Fail(
-            QStringLiteral("Cannot read the configuration file '%1'.").arg(options.ConfigFile),
-            kExitUsage);
-    }
-    const TConfigValues config =
-        LoadConfigValues(TIniFile(configPath), WindowSectionName(exe), TConfigValues{});
     TReplaySettings settings;
-    settings.Threshold = std::clamp(options.Threshold.value_or(config.Threshold), 0, 255);
-    settings.DelaiHigh = options.DelaiHigh.value_or(ParseTimeSpan(config.DelaiHigh));
-    settings.DelaiDown = options.DelaiDown.value_or(ParseTimeSpan(config.DelaiDown));
-    settings.ProgramHigh = config.ShellHigh;
-    settings.ParamsHigh = config.ParamHigh;
-    settings.ProgramDown = config.ShellDown;
-    settings.ParamsDown = config.ParamDown;
+    QString error;
+    if (!LoadRunSettings(options, ExecutablePath().toStdString(), settings, error)) {
+        return Fail(error, kExitUsage);
+    }
 
     TRecordingReader reader;
     if (!reader.Open(options.ReplayFile.toStdString())) {
@@ -125,10 +108,10 @@ int RunReplayMode(const TCommandLine& options) {
             LaunchEvent(r, device);
         };
     }
-    std::string error;
-    const bool ok = RunReplay(reader, settings, stdout, launcher, error);
+    std::string readError;
+    const bool ok = RunReplay(reader, settings, stdout, launcher, readError);
     const int code = FinishOutput(0);
-    return ok ? code : Fail(QString::fromStdString(error), kExitUsage);
+    return ok ? code : Fail(QString::fromStdString(readError), kExitUsage);
 }
 
 } // namespace
