@@ -70,7 +70,6 @@ void OnSignal(int) {
 } // namespace
 
 int RunListDevices() {
-    SetWaveErrorHook(PrintWaveError);
     QStringList list;
     FillDeviceList(list);
     for (int i = 0; i < list.size(); ++i) {
@@ -80,7 +79,6 @@ int RunListDevices() {
 }
 
 int RunHeadless(const TCommandLine& options, const QString& executablePath) {
-    SetWaveErrorHook(PrintWaveError);
     TRunSettings settings;
     QString error;
     if (!LoadRunSettings(options, executablePath.toStdString(), settings, error)) {

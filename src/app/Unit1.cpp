@@ -498,7 +498,9 @@ void TForm1::ShowAppError(const QString& text) {
 }
 
 int TForm1::CheckRecordingDevices() {
-    if (WaveInput.Backend().GetNumDevs() > 0) {
+    // The list was filled from the system's devices just before: asking the back end again
+    // would probe every device a second time at start-up.
+    if (ComboBox1->count() > 1) {
         return 0;
     }
     ShowError(QStringLiteral("No wave audio recording devices found."));
