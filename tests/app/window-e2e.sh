@@ -95,15 +95,26 @@ wait_for 10 sh -c 'xprop -root _NET_SUPPORTING_WM_CHECK | grep -q "window id"' |
     fail "no window manager within 10 s"
 
 step="starting trayer"
-trayer --edge bottom --align left --widthtype percent --width 100 --height 30 \
-    --SetDockType true --SetPartialStrut true --expand false >"$work/trayer.log" 2>&1 &
-pids+=($!)
 tray_panel() {
     xwininfo -root -tree | awk '/"panel": \("panel" "trayer"\)/ { print $1; exit }'
 }
 panel=
 find_panel() { panel=$(tray_panel) && [ -n "$panel" ]; }
-wait_for 10 find_panel || fail "no trayer panel within 10 s"
+# trayer started at the very moment the window manager settles now and then never shows its
+# panel; a second one does.
+for attempt in 1 2 3; do
+    trayer --edge bottom --align left --widthtype percent --width 100 --height 30 \
+        --SetDockType true --SetPartialStrut true --expand false >"$work/trayer.log" 2>&1 &
+    trayer_pid=$!
+    pids+=("$trayer_pid")
+    wait_for 10 find_panel && break
+    kill "$trayer_pid" 2>/dev/null || true
+    wait "$trayer_pid" 2>/dev/null || true
+    if [ "$attempt" -eq 3 ]; then
+        cat "$work/trayer.log" >&2
+        fail "no trayer panel within 10 s, three times"
+    fi
+done
 wait_for 10 sh -c 'xprop -root _NET_WORKAREA | grep -q "= 0, 0, 1024, 738"' ||
     fail "the tray did not reserve its strip: $(xprop -root _NET_WORKAREA)"
 ok
