@@ -19,7 +19,7 @@ build: configure
 	cmake --build $(BUILD_DIR)
 
 run: build
-	$(BUILD_DIR)/src/app/orlavec $(ARGS)
+	$(BUILD_DIR)/src/orlavec $(ARGS)
 
 test: build
 	ctest --test-dir $(BUILD_DIR) --output-on-failure

@@ -4,7 +4,7 @@
 //   orlavec_capture_only [seconds] [device-id]
 //
 // At the end it prints the buffers handed over and its own CPU time and peak RSS.
-#include "AdvAudio.h"
+#include "audio/WaveInput.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

@@ -1,7 +1,7 @@
 // One paint of each control into an image, as the screen would get it: the meter and the
 // countdown bars are repainted up to ten times a second while capturing.
-#include "ChronoBar.h"
-#include "VuMeter.h"
+#include "controls/ChronoBar.h"
+#include "controls/VuMeter.h"
 
 #include <QApplication>
 #include <QImage>

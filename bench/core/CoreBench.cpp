@@ -1,6 +1,6 @@
-#include "MeasureLevel.h"
-#include "PlainHost.h"
-#include "SignalDetector.h"
+#include "core/MeasureLevel.h"
+#include "core/PlainHost.h"
+#include "core/SignalDetector.h"
 
 #include <benchmark/benchmark.h>
 

@@ -1,7 +1,7 @@
-#include "CommandLine.h"
+#include "app/CommandLine.h"
 
-#include "ConfigFile.h"
-#include "TimeSpan.h"
+#include "core/ConfigFile.h"
+#include "core/TimeSpan.h"
 
 #include <QCommandLineParser>
 #include <QFileInfo>

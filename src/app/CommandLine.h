@@ -1,6 +1,6 @@
 #pragma once
 
-#include "RunSettings.h"
+#include "core/RunSettings.h"
 
 #include <QString>
 #include <QStringList>

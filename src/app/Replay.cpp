@@ -1,6 +1,6 @@
-#include "Replay.h"
+#include "app/Replay.h"
 
-#include "RecordingReader.h"
+#include "audio/convert/RecordingReader.h"
 
 #include <vector>
 

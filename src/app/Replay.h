@@ -1,8 +1,8 @@
 #pragma once
 
-#include "PlainHost.h"
-#include "RunSettings.h"
-#include "SignalDetector.h"
+#include "core/PlainHost.h"
+#include "core/RunSettings.h"
+#include "core/SignalDetector.h"
 
 #include <cstdio>
 #include <functional>

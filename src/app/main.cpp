@@ -1,9 +1,9 @@
-#include "CommandLine.h"
-#include "Launcher.h"
-#include "Modes.h"
-#include "RecordingReader.h"
-#include "Replay.h"
-#include "VersionInfo.h"
+#include "app/CommandLine.h"
+#include "app/ModeModules.h"
+#include "app/Replay.h"
+#include "audio/convert/RecordingReader.h"
+#include "platform/Launcher.h"
+#include "platform/VersionInfo.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -1,8 +1,8 @@
-#include "BackendFactory.h"
+#include "audio/BackendFactory.h"
 
-#include "alsa/AlsaBackend.h"
-#include "pulse/PulseBackend.h"
-#include "wavfile/WavFileBackend.h"
+#include "audio/alsa/AlsaBackend.h"
+#include "audio/pulse/PulseBackend.h"
+#include "audio/wavfile/WavFileBackend.h"
 
 #include <cstdlib>
 #include <string>

@@ -1,4 +1,4 @@
-#include "CaptureBackend.h"
+#include "audio/CaptureBackend.h"
 
 #include <QCoreApplication>
 

@@ -1,4 +1,4 @@
-#include "StreamBackend.h"
+#include "audio/StreamBackend.h"
 
 #include <algorithm>
 

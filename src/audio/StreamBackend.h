@@ -1,6 +1,6 @@
 #pragma once
 
-#include "CaptureBackend.h"
+#include "audio/CaptureBackend.h"
 
 #include <deque>
 #include <map>

@@ -1,4 +1,4 @@
-#include "ThreadedStream.h"
+#include "audio/ThreadedStream.h"
 
 namespace orlavec {
 

@@ -1,7 +1,7 @@
-#include "ChronoBar.h"
+#include "controls/ChronoBar.h"
 
-#include "GaugeBitmap.h"
-#include "QtColor.h"
+#include "controls/GaugeBitmap.h"
+#include "controls/QtColor.h"
 
 #include <QFontMetrics>
 #include <QMouseEvent>

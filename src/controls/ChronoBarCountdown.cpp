@@ -1,4 +1,4 @@
-#include "ChronoBarCountdown.h"
+#include "controls/ChronoBarCountdown.h"
 
 namespace orlavec {
 

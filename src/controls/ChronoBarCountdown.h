@@ -1,7 +1,7 @@
 #pragma once
 
-#include "ChronoBar.h"
-#include "SignalDetector.h"
+#include "controls/ChronoBar.h"
+#include "core/SignalDetector.h"
 
 #include <QPointer>
 

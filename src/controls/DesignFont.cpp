@@ -1,4 +1,4 @@
-#include "DesignFont.h"
+#include "controls/DesignFont.h"
 
 #include <QStringList>
 

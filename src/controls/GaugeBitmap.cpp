@@ -1,6 +1,6 @@
-#include "GaugeBitmap.h"
+#include "controls/GaugeBitmap.h"
 
-#include "QtColor.h"
+#include "controls/QtColor.h"
 
 #include <QPainter>
 #include <QWidget>

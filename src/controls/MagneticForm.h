@@ -1,6 +1,6 @@
 #pragma once
 
-#include "MagneticSnap.h"
+#include "core/MagneticSnap.h"
 
 #include <QObject>
 #include <QPointer>

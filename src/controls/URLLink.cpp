@@ -1,6 +1,6 @@
-#include "URLLink.h"
+#include "controls/URLLink.h"
 
-#include "Launcher.h"
+#include "platform/Launcher.h"
 
 #include <QApplication>
 #include <QEnterEvent>

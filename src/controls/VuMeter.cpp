@@ -1,7 +1,7 @@
-#include "VuMeter.h"
+#include "controls/VuMeter.h"
 
-#include "GaugeBitmap.h"
-#include "QtColor.h"
+#include "controls/GaugeBitmap.h"
+#include "controls/QtColor.h"
 
 #include <QPainter>
 

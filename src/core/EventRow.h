@@ -1,6 +1,6 @@
 #pragma once
 
-#include "SignalDetector.h"
+#include "core/SignalDetector.h"
 
 #include <string>
 

@@ -1,6 +1,6 @@
-#include "IniFile.h"
+#include "core/IniFile.h"
 
-#include "AsciiCase.h"
+#include "core/AsciiCase.h"
 
 #include <atomic>
 #include <cerrno>

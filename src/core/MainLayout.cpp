@@ -1,4 +1,4 @@
-#include "MainLayout.h"
+#include "core/MainLayout.h"
 
 namespace orlavec {
 

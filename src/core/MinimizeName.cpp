@@ -1,4 +1,4 @@
-#include "MinimizeName.h"
+#include "core/MinimizeName.h"
 
 namespace orlavec {
 

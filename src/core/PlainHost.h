@@ -1,7 +1,7 @@
 #pragma once
 
-#include "EventRow.h"
-#include "SignalDetector.h"
+#include "core/EventRow.h"
+#include "core/SignalDetector.h"
 
 #include <array>
 #include <string>

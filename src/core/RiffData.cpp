@@ -1,4 +1,4 @@
-#include "RiffData.h"
+#include "core/RiffData.h"
 
 #include <cstring>
 #include <fstream>

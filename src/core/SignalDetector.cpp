@@ -1,7 +1,7 @@
-#include "SignalDetector.h"
+#include "core/SignalDetector.h"
 
-#include "MeasureLevel.h"
-#include "TimeSpan.h"
+#include "core/MeasureLevel.h"
+#include "core/TimeSpan.h"
 
 namespace orlavec {
 

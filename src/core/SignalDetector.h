@@ -1,8 +1,8 @@
 #pragma once
 
-#include "Colors.h"
-#include "TickClock.h"
-#include "WaveFormat.h"
+#include "core/Colors.h"
+#include "core/TickClock.h"
+#include "core/WaveFormat.h"
 
 #include <cstdint>
 #include <string>

@@ -1,6 +1,6 @@
-#include "VersionInfoText.h"
+#include "core/VersionInfoText.h"
 
-#include "AsciiCase.h"
+#include "core/AsciiCase.h"
 
 #include <cstdio>
 

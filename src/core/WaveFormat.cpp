@@ -1,4 +1,4 @@
-#include "WaveFormat.h"
+#include "core/WaveFormat.h"
 
 namespace orlavec {
 

@@ -1,4 +1,4 @@
-#include "MaskEdit.h"
+#include "dialogs/MaskEdit.h"
 
 #include <QStringView>
 

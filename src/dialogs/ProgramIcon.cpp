@@ -1,6 +1,6 @@
-#include "ProgramIcon.h"
+#include "dialogs/ProgramIcon.h"
 
-#include "Launcher.h"
+#include "platform/Launcher.h"
 
 #include <QDir>
 #include <QDirIterator>

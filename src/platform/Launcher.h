@@ -7,7 +7,7 @@
 
 #include <optional>
 
-#include "SignalDetector.h"
+#include "core/SignalDetector.h"
 
 // Stands in for the shell's "open": runs a program, or opens a document, folder or URL.
 namespace orlavec {

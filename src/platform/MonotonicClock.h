@@ -1,6 +1,6 @@
 #pragma once
 
-#include "TickClock.h"
+#include "core/TickClock.h"
 
 namespace orlavec {
 

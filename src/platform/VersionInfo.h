@@ -1,6 +1,6 @@
 #pragma once
 
-#include "VersionInfoText.h"
+#include "core/VersionInfoText.h"
 
 #include <QString>
 

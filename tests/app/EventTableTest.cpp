@@ -1,9 +1,9 @@
-#include "EventTable.h"
-#include "ChronoBar.h"
-#include "MaskEdit.h"
-#include "Pictures.h"
-#include "PlainHost.h"
-#include "Unit2.h"
+#include "app/window/EventTable.h"
+#include "controls/ChronoBar.h"
+#include "core/PlainHost.h"
+#include "dialogs/MaskEdit.h"
+#include "dialogs/PropertyDialog.h"
+#include "resources/Pictures.h"
 
 #include <QHeaderView>
 #include <QLineEdit>

@@ -1,5 +1,5 @@
-#include "Replay.h"
-#include "RecordingReader.h"
+#include "app/Replay.h"
+#include "audio/convert/RecordingReader.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

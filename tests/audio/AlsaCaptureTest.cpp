@@ -1,7 +1,7 @@
 // The ALSA back end: the buffer cycle on "null" (which hands over frames as fast as they are
 // read), and real-time capture through ALSA's "pulse" PCM from the fixture's server.
 #include "AudioTestSupport.h"
-#include "alsa/AlsaBackend.h"
+#include "audio/alsa/AlsaBackend.h"
 
 #include <QElapsedTimer>
 

@@ -1,4 +1,4 @@
-#include "AdvAudio.h"
+#include "audio/WaveInput.h"
 
 #include <QApplication>
 

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "AdvAudio.h"
-#include "PlainHost.h"
-#include "SignalDetector.h"
+#include "audio/WaveInput.h"
+#include "core/PlainHost.h"
+#include "core/SignalDetector.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

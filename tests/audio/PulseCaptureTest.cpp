@@ -1,8 +1,8 @@
 // The wave input on a real PulseAudio server: the private server of the "pulse" fixture,
 // whose null sink "test" is recorded through its monitor while the tests play into it.
 #include "AudioTestSupport.h"
-#include "MonotonicClock.h"
-#include "pulse/PulseBackend.h"
+#include "audio/pulse/PulseBackend.h"
+#include "platform/MonotonicClock.h"
 
 #include <QProcess>
 #include <QTimer>

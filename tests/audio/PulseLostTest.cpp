@@ -1,7 +1,7 @@
 // Input lost on a real server: the server is killed, or the source is unplugged (its module
 // unloaded), while capturing. Each test has a private server of its own to break.
 #include "AudioTestSupport.h"
-#include "pulse/PulseBackend.h"
+#include "audio/pulse/PulseBackend.h"
 
 #include <QProcess>
 

@@ -1,7 +1,7 @@
 // The WAV file back end with real files: what it hands over, its pacing, and how it turns
 // down files it cannot play.
 #include "AudioTestSupport.h"
-#include "wavfile/WavFileBackend.h"
+#include "audio/wavfile/WavFileBackend.h"
 
 #include <QElapsedTimer>
 

@@ -1,7 +1,7 @@
 // The wave input component against the scriptable fake back end: the buffer cycle, the
 // order of the device calls, and every failure message.
 #include "AudioTestSupport.h"
-#include "fake/FakeBackend.h"
+#include "FakeBackend.h"
 
 #include <QAbstractButton>
 #include <QApplication>

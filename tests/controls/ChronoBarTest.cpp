@@ -1,6 +1,6 @@
-#include "ChronoBar.h"
-#include "ChronoBarCountdown.h"
+#include "controls/ChronoBar.h"
 #include "ControlRender.h"
+#include "controls/ChronoBarCountdown.h"
 
 #include <QFontMetrics>
 #include <QSignalSpy>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Colors.h"
-#include "QtColor.h"
+#include "controls/QtColor.h"
+#include "core/Colors.h"
 
 #include <QDir>
 #include <QEvent>

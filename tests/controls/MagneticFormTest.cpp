@@ -1,4 +1,4 @@
-#include "MagneticForm.h"
+#include "controls/MagneticForm.h"
 
 #include <QGuiApplication>
 #include <QScreen>

@@ -2,7 +2,7 @@
 // client bounds to the file named on the command line whenever they change, and quits after
 // a minute at the latest so that a stuck test cannot leave it behind. With --no-magnet it
 // shows what the window manager alone does.
-#include "MagneticForm.h"
+#include "controls/MagneticForm.h"
 
 #include <QApplication>
 #include <QEvent>

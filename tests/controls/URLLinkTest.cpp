@@ -1,4 +1,4 @@
-#include "URLLink.h"
+#include "controls/URLLink.h"
 #include "ControlRender.h"
 
 #include <QEnterEvent>

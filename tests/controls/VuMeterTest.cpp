@@ -1,4 +1,4 @@
-#include "VuMeter.h"
+#include "controls/VuMeter.h"
 #include "ControlRender.h"
 
 #include <QApplication>

@@ -1,4 +1,4 @@
-#include "MagneticSnap.h"
+#include "core/MagneticSnap.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "MeasureLevel.h"
+#include "core/MeasureLevel.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "MinimizeName.h"
+#include "core/MinimizeName.h"
 
 #include <gtest/gtest.h>
 

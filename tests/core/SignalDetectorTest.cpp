@@ -1,5 +1,5 @@
-#include "SignalDetector.h"
-#include "PlainHost.h"
+#include "core/SignalDetector.h"
+#include "core/PlainHost.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "TimeSpan.h"
+#include "core/TimeSpan.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "VersionInfoText.h"
+#include "core/VersionInfoText.h"
 
 #include <gtest/gtest.h>
 

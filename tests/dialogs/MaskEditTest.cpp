@@ -1,5 +1,5 @@
-#include "MaskEdit.h"
-#include "TimeSpan.h"
+#include "dialogs/MaskEdit.h"
+#include "core/TimeSpan.h"
 
 #include <QtTest>
 

@@ -1,6 +1,6 @@
-#include "Launcher.h"
-#include "DateTimeText.h"
-#include "MonotonicClock.h"
+#include "platform/Launcher.h"
+#include "platform/DateTimeText.h"
+#include "platform/MonotonicClock.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "StartupEntry.h"
+#include "platform/StartupEntry.h"
 
 #include <gtest/gtest.h>
 

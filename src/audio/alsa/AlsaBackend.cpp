@@ -1,6 +1,6 @@
-#include "AlsaBackend.h"
+#include "audio/alsa/AlsaBackend.h"
 
-#include "ThreadedStream.h"
+#include "audio/ThreadedStream.h"
 
 #include <alsa/asoundlib.h>
 

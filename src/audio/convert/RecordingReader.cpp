@@ -1,6 +1,6 @@
-#include "RecordingReader.h"
+#include "audio/convert/RecordingReader.h"
 
-#include "RiffData.h"
+#include "core/RiffData.h"
 
 #include <sndfile.h>
 #include <soxr.h>

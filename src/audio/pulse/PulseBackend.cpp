@@ -1,4 +1,4 @@
-#include "PulseBackend.h"
+#include "audio/pulse/PulseBackend.h"
 
 #include <algorithm>
 #include <cstring>

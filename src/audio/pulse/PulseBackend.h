@@ -1,6 +1,6 @@
 #pragma once
 
-#include "StreamBackend.h"
+#include "audio/StreamBackend.h"
 
 #include <pulse/pulseaudio.h>
 

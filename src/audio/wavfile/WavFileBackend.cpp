@@ -1,7 +1,7 @@
-#include "WavFileBackend.h"
+#include "audio/wavfile/WavFileBackend.h"
 
-#include "RiffData.h"
-#include "ThreadedStream.h"
+#include "audio/ThreadedStream.h"
+#include "core/RiffData.h"
 
 #include <sndfile.h>
 

@@ -1,7 +1,8 @@
-#include "Modes.h"
+// The window module (orlavec-window.so): runs the program with its window.
+#include "app/ModeModules.h"
 
-#include "ConfigFile.h"
-#include "Unit1.h"
+#include "app/window/MainWindow.h"
+#include "core/ConfigFile.h"
 
 #include <QApplication>
 

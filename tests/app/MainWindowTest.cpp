@@ -1,9 +1,10 @@
-#include "BackendFactory.h"
-#include "EventTable.h"
-#include "StartupEntry.h"
-#include "Unit1.h"
-#include "VuMeter.h"
-#include "fake/FakeBackend.h"
+// Tests of TForm1, the main window.
+#include "app/window/MainWindow.h"
+#include "FakeBackend.h"
+#include "app/window/EventTable.h"
+#include "audio/BackendFactory.h"
+#include "controls/VuMeter.h"
+#include "platform/StartupEntry.h"
 
 #include <QAction>
 #include <QApplication>
@@ -330,4 +331,4 @@ private slots:
 };
 
 QTEST_MAIN(TForm1Test)
-#include "Form1Test.moc"
+#include "MainWindowTest.moc"

@@ -1,6 +1,7 @@
-#include "AdvAudio.h"
+// TWaveInput: the wave input component, capturing through a back end into alternating buffers.
+#include "audio/WaveInput.h"
 
-#include "BackendFactory.h"
+#include "audio/BackendFactory.h"
 
 #include <atomic>
 #include <cstdio>

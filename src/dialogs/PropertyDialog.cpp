@@ -1,11 +1,12 @@
-#include "Unit2.h"
+// TForm2: the property dialog of an event (delay, program, parameters).
+#include "dialogs/PropertyDialog.h"
 
-#include "DesignFont.h"
-#include "Launcher.h"
-#include "MaskEdit.h"
-#include "Pictures.h"
-#include "ProgramIcon.h"
-#include "TimeSpan.h"
+#include "controls/DesignFont.h"
+#include "core/TimeSpan.h"
+#include "dialogs/MaskEdit.h"
+#include "dialogs/ProgramIcon.h"
+#include "platform/Launcher.h"
+#include "resources/Pictures.h"
 
 #include <QDir>
 #include <QEvent>

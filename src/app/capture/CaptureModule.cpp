@@ -1,5 +1,7 @@
-#include "Headless.h"
-#include "Modes.h"
+// The capture module (orlavec-capture.so): --headless and --list-devices, without the window
+// system.
+#include "app/ModeModules.h"
+#include "app/capture/HeadlessMonitor.h"
 
 #include <QCoreApplication>
 

@@ -1,3 +1,4 @@
+// TForm2: the property dialog of an event (delay, program, parameters).
 #pragma once
 
 #include <QDialog>

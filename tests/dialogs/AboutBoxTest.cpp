@@ -1,6 +1,6 @@
-#include "APropos.h"
-#include "AboutDlg.h"
-#include "URLLink.h"
+// Tests of TAbout and TAPropos, the about box.
+#include "dialogs/AboutBox.h"
+#include "controls/URLLink.h"
 
 #include <QFile>
 #include <QFontInfo>
@@ -492,4 +492,4 @@ private:
 };
 
 QTEST_MAIN(TAboutTest)
-#include "AboutTest.moc"
+#include "AboutBoxTest.moc"

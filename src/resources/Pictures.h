@@ -1,3 +1,4 @@
+// The program's pictures: state images, the property dialog's icons.
 #pragma once
 
 #include <QIcon>

@@ -1,11 +1,12 @@
-#include "EventTable.h"
+// TEventTable: the window's table of the two events, with their countdown bars.
+#include "app/window/EventTable.h"
 
-#include "ChronoBar.h"
-#include "ChronoBarCountdown.h"
-#include "MaskEdit.h"
-#include "Pictures.h"
-#include "TimeSpan.h"
-#include "Unit2.h"
+#include "controls/ChronoBar.h"
+#include "controls/ChronoBarCountdown.h"
+#include "core/TimeSpan.h"
+#include "dialogs/MaskEdit.h"
+#include "dialogs/PropertyDialog.h"
+#include "resources/Pictures.h"
 
 #include <QHeaderView>
 #include <QLineEdit>

@@ -1,6 +1,7 @@
+// THeadlessHost: the monitor without a window, logging to standard output.
 #pragma once
 
-#include "CommandLine.h"
+#include "app/CommandLine.h"
 
 #include <QString>
 

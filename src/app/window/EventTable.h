@@ -1,6 +1,7 @@
+// TEventTable: the window's table of the two events, with their countdown bars.
 #pragma once
 
-#include "SignalDetector.h"
+#include "core/SignalDetector.h"
 
 #include <QTreeWidget>
 

@@ -1,3 +1,5 @@
+// TFakeBackend: a capture back end driven by the tests, for faults real devices cannot produce on
+// demand.
 #include "FakeBackend.h"
 
 #include <algorithm>

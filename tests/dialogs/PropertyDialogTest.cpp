@@ -1,6 +1,7 @@
-#include "MaskEdit.h"
-#include "ProgramIcon.h"
-#include "Unit2.h"
+// Tests of TForm2, the property dialog.
+#include "dialogs/PropertyDialog.h"
+#include "dialogs/MaskEdit.h"
+#include "dialogs/ProgramIcon.h"
 
 #include <QFileDialog>
 #include <QFrame>
@@ -473,4 +474,4 @@ private slots:
 };
 
 QTEST_MAIN(TForm2Test)
-#include "Form2Test.moc"
+#include "PropertyDialogTest.moc"

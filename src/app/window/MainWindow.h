@@ -1,8 +1,9 @@
+// TForm1: the main window, the host of the detector for the desktop.
 #pragma once
 
-#include "AdvAudio.h"
-#include "MonotonicClock.h"
-#include "SignalDetector.h"
+#include "audio/WaveInput.h"
+#include "core/SignalDetector.h"
+#include "platform/MonotonicClock.h"
 
 #include <QString>
 #include <QSystemTrayIcon>

@@ -1,6 +1,8 @@
+// TFakeBackend: a capture back end driven by the tests, for faults real devices cannot produce on
+// demand.
 #pragma once
 
-#include "CaptureBackend.h"
+#include "audio/CaptureBackend.h"
 
 #include <cstdint>
 #include <deque>

@@ -1,8 +1,9 @@
+// TWaveInput: the wave input component, capturing through a back end into alternating buffers.
 #pragma once
 
-#include "CaptureBackend.h"
-#include "MeasureLevel.h" // MeasureLevel belongs to this unit; it lives in the core library
-#include "WaveFormat.h"
+#include "audio/CaptureBackend.h"
+#include "core/MeasureLevel.h" // MeasureLevel belongs to this unit; it lives in the core library
+#include "core/WaveFormat.h"
 
 #include <QObject>
 #include <QStringList>

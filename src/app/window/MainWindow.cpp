@@ -1,18 +1,19 @@
-#include "Unit1.h"
+// TForm1: the main window, the host of the detector for the desktop.
+#include "app/window/MainWindow.h"
 
-#include "APropos.h"
-#include "ConfigFile.h"
-#include "DateTimeText.h"
-#include "DesignFont.h"
-#include "EventTable.h"
-#include "Launcher.h"
-#include "MagneticForm.h"
-#include "MainLayout.h"
-#include "Pictures.h"
-#include "StartupEntry.h"
-#include "TimeSpan.h"
-#include "Unit2.h"
-#include "VuMeter.h"
+#include "app/window/EventTable.h"
+#include "controls/DesignFont.h"
+#include "controls/MagneticForm.h"
+#include "controls/VuMeter.h"
+#include "core/ConfigFile.h"
+#include "core/MainLayout.h"
+#include "core/TimeSpan.h"
+#include "dialogs/AboutBox.h"
+#include "dialogs/PropertyDialog.h"
+#include "platform/DateTimeText.h"
+#include "platform/Launcher.h"
+#include "platform/StartupEntry.h"
+#include "resources/Pictures.h"
 
 #include <QApplication>
 #include <QCloseEvent>

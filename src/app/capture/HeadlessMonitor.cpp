@@ -1,11 +1,12 @@
-#include "Headless.h"
+// THeadlessHost: the monitor without a window, logging to standard output.
+#include "app/capture/HeadlessMonitor.h"
 
-#include "AdvAudio.h"
-#include "DateTimeText.h"
-#include "Launcher.h"
-#include "MonotonicClock.h"
-#include "PlainHost.h"
-#include "SignalDetector.h"
+#include "audio/WaveInput.h"
+#include "core/PlainHost.h"
+#include "core/SignalDetector.h"
+#include "platform/DateTimeText.h"
+#include "platform/Launcher.h"
+#include "platform/MonotonicClock.h"
 
 #include <QCoreApplication>
 #include <QSocketNotifier>

@@ -1,4 +1,5 @@
-#include "Pictures.h"
+// The program's pictures: state images, the property dialog's icons.
+#include "resources/Pictures.h"
 
 #include <QString>
 

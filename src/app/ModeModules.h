@@ -1,6 +1,7 @@
+// The entry points of the modules that the executable loads for the modes that need them.
 #pragma once
 
-#include "CommandLine.h"
+#include "app/CommandLine.h"
 
 // The modes that need a sound device or the window system live in modules of their own,
 // loaded only when one of them runs: a replay, the help and the version start without the

@@ -1,4 +1,5 @@
-#include "AdvAudio.h"
+// ShowWaveErrorBox: the wave input component's messages as a modal box, for programs with windows.
+#include "audio/WaveInput.h"
 
 #include <QApplication>
 #include <QMessageBox>
