@@ -1,6 +1,7 @@
 #include "audio/StreamBackend.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace orlavec {
 
@@ -78,8 +79,62 @@ TCaptureStream* TStreamBackend::Find(HWAVEIN handle) const {
     return it == FStreams.end() ? nullptr : it->second.get();
 }
 
-void TStreamBackend::AddStream(HWAVEIN handle, std::unique_ptr<TCaptureStream> stream) {
-    FStreams.emplace(handle, std::move(stream));
+const std::vector<TCaptureDevice>& TStreamBackend::Devices() {
+    if (!FListed) {
+        GetNumDevs();
+    }
+    return FDevices;
+}
+
+void TStreamBackend::ForgetDevices() {
+    FDevices.clear();
+    FListed = false;
+}
+
+unsigned TStreamBackend::GetNumDevs() {
+    std::optional<std::vector<TCaptureDevice>> devices = ListDevices();
+    FListed = devices.has_value();
+    FDevices = devices ? std::move(*devices) : std::vector<TCaptureDevice>{};
+    return static_cast<unsigned>(FDevices.size());
+}
+
+MMRESULT TStreamBackend::GetDevCaps(int deviceId, WAVEINCAPSA* caps) {
+    const std::vector<TCaptureDevice>& devices = Devices();
+    if (deviceId < 0 || static_cast<std::size_t>(deviceId) >= devices.size()) {
+        return MMSYSERR_BADDEVICEID;
+    }
+    const TCaptureDevice& device = devices[static_cast<std::size_t>(deviceId)];
+    std::memset(caps, 0, sizeof *caps);
+    SetCapsName(*caps, device.Description.empty() ? device.Name : device.Description);
+    caps->wChannels = device.Channels;
+    return MMSYSERR_NOERROR;
+}
+
+MMRESULT TStreamBackend::Open(HWAVEIN* handle, int deviceId, const TWaveFormatBlock* format,
+                              QObject* target) {
+    FOpenError.clear();
+    // A copy: opening may find the list out of date and forget it.
+    std::optional<TCaptureDevice> device;
+    if (deviceId != WAVE_MAPPER) {
+        const std::vector<TCaptureDevice>& devices = Devices();
+        if (deviceId < 0 || static_cast<std::size_t>(deviceId) >= devices.size()) {
+            return MMSYSERR_BADDEVICEID;
+        }
+        device = devices[static_cast<std::size_t>(deviceId)];
+    }
+    const HWAVEIN h = NewWaveInHandle();
+    std::unique_ptr<TCaptureStream> stream;
+    const MMRESULT result =
+        OpenStream(h, device ? &*device : nullptr, format->Format, target, stream);
+    if (result != MMSYSERR_NOERROR) {
+        return result;
+    }
+    if (!stream) {
+        return MMSYSERR_ERROR;
+    }
+    FStreams.emplace(h, std::move(stream));
+    *handle = h;
+    return MMSYSERR_NOERROR;
 }
 
 MMRESULT TStreamBackend::Prepare(HWAVEIN handle, WAVEHDR* header) {

@@ -5,6 +5,9 @@
 #include <deque>
 #include <map>
 #include <memory>
+#include <optional>
+#include <string>
+#include <vector>
 
 namespace orlavec {
 
@@ -16,8 +19,6 @@ public:
     TBufferQueue(HWAVEIN handle, QObject* target) : FHandle(handle), FTarget(target) {}
 
     HWAVEIN Handle() const { return FHandle; }
-    // For back ends that hand out the handle only once the device is known to work.
-    void SetHandle(HWAVEIN handle) { FHandle = handle; }
 
     // Queues a prepared buffer; once the input has ended, it comes straight back instead.
     MMRESULT Add(WAVEHDR* header);
@@ -43,7 +44,7 @@ public:
     void Drop() { FQueue.clear(); }
 
 private:
-    HWAVEIN FHandle;
+    const HWAVEIN FHandle;
     QObject* const FTarget;
     std::deque<WAVEHDR*> FQueue;
     std::size_t FFilled = 0;
@@ -53,7 +54,9 @@ private:
 // Checks a buffer for Prepare and marks it prepared.
 MMRESULT PrepareBuffer(WAVEHDR* header);
 
-// One open device of a TStreamBackend.
+// One open device of a TStreamBackend. Its calls come from the component's thread; a stream
+// filled on another thread guards its queue itself. Destroying it closes the device, and no
+// notice is posted afterwards.
 class TCaptureStream {
 public:
     virtual ~TCaptureStream() = default;
@@ -63,23 +66,65 @@ public:
     virtual MMRESULT Unprepare(WAVEHDR* header) = 0;
 };
 
-// A back end whose open devices are independent streams: the calls that name a handle go
-// to its stream, and an unknown handle fails the same way in every such back end.
+// A capture device as a back end lists it.
+struct TCaptureDevice {
+    std::string Name;        // what the back end opens it by
+    std::string Description; // what users are shown; empty: the name
+    std::uint16_t Channels = 0;
+};
+
+// A capture back end made of a device list and an Open that returns a stream; this base does
+// the rest of the wave-in contract, the same way for every such back end: device numbers,
+// handles, and the calls that name a handle.
+//
+// To add a back end:
+//  1. Derive from TStreamBackend and implement ListDevices (asked again by every
+//     GetNumDevs; GetDevCaps and Open use the last list) and OpenStream.
+//  2. OpenStream opens the device (null: the system's default) in the format and returns a
+//     stream posting its notices under the handle it is given, through a TBufferQueue.
+//     A stream filled by a thread of its own derives from TThreadedStream; one filled by a
+//     library's own thread takes that library's lock in each call (as TPulseBackend does).
+//  3. The stream keeps the rules of TCaptureBackend: queued buffers filled in order, Reset
+//     returns them all, an input that ends by itself ends its queue (TBufferQueue::End).
+//  4. A back end whose streams use its own members closes them (CloseAllStreams) in its
+//     destructor, before those members go.
+//  5. Let CreateCaptureBackend choose it, and give it tests of its own in tests/audio.
 class TStreamBackend : public TCaptureBackend {
 public:
+    unsigned GetNumDevs() final;
+    MMRESULT GetDevCaps(int deviceId, WAVEINCAPSA* caps) final;
+    MMRESULT Open(HWAVEIN* handle, int deviceId, const TWaveFormatBlock* format,
+                  QObject* target) final;
     MMRESULT Prepare(HWAVEIN handle, WAVEHDR* header) final;
     MMRESULT AddBuffer(HWAVEIN handle, WAVEHDR* header) final;
     MMRESULT Start(HWAVEIN handle) final;
     MMRESULT Reset(HWAVEIN handle) final;
     MMRESULT Unprepare(HWAVEIN handle, WAVEHDR* header) final;
     MMRESULT Close(HWAVEIN handle) final;
+    std::string OpenErrorText() const final { return FOpenError; }
 
 protected:
-    void AddStream(HWAVEIN handle, std::unique_ptr<TCaptureStream> stream);
+    // Today's devices in device-number order; nothing when they cannot be listed.
+    virtual std::optional<std::vector<TCaptureDevice>> ListDevices() = 0;
+    // Opens the device for capture (null: the system's default device). On success the
+    // stream is set and posts its notices under `handle` to `target`.
+    virtual MMRESULT OpenStream(HWAVEIN handle, const TCaptureDevice* device,
+                                const WAVEFORMATEX& format, QObject* target,
+                                std::unique_ptr<TCaptureStream>& stream) = 0;
+
+    // A message of its own for the Open under way, instead of the usual one.
+    void SetOpenError(std::string text) { FOpenError = std::move(text); }
+    // The list is out of date (the server went away): the next use lists again.
+    void ForgetDevices();
+    void CloseAllStreams() { FStreams.clear(); }
 
 private:
     TCaptureStream* Find(HWAVEIN handle) const;
+    const std::vector<TCaptureDevice>& Devices();
 
+    std::vector<TCaptureDevice> FDevices;
+    bool FListed = false;
+    std::string FOpenError;
     std::map<HWAVEIN, std::unique_ptr<TCaptureStream>> FStreams;
 };
 

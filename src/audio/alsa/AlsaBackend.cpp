@@ -179,13 +179,12 @@ bool JackServerRunning() {
 
 } // namespace
 
-unsigned TAlsaBackend::GetNumDevs() {
-    FDevices.clear();
-    FListed = true;
+std::optional<std::vector<TCaptureDevice>> TAlsaBackend::ListDevices() {
     void** hints = nullptr;
     if (snd_device_name_hint(-1, "pcm", &hints) < 0) {
-        return 0;
+        return std::nullopt;
     }
+    std::vector<TCaptureDevice> devices;
     for (void** hint = hints; *hint != nullptr; ++hint) {
         const std::string name = HintValue(*hint, "NAME");
         const std::string io = HintValue(*hint, "IOID");
@@ -195,28 +194,16 @@ unsigned TAlsaBackend::GetNumDevs() {
         snd_pcm_t* pcm = nullptr;
         if (snd_pcm_open(&pcm, name.c_str(), SND_PCM_STREAM_CAPTURE, SND_PCM_NONBLOCK) == 0) {
             snd_pcm_close(pcm);
-            FDevices.push_back(name);
+            devices.push_back({name, {}, 0});
         }
     }
     snd_device_name_free_hint(hints);
-    return static_cast<unsigned>(FDevices.size());
+    return devices;
 }
 
-MMRESULT TAlsaBackend::GetDevCaps(int deviceId, WAVEINCAPSA* caps) {
-    if (!FListed) {
-        GetNumDevs();
-    }
-    if (deviceId < 0 || static_cast<std::size_t>(deviceId) >= FDevices.size()) {
-        return MMSYSERR_BADDEVICEID;
-    }
-    std::memset(caps, 0, sizeof *caps);
-    SetCapsName(*caps, FDevices[static_cast<std::size_t>(deviceId)]);
-    return MMSYSERR_NOERROR;
-}
-
-MMRESULT TAlsaBackend::Open(HWAVEIN* handle, int deviceId, const TWaveFormatBlock* format,
-                            QObject* target) {
-    const WAVEFORMATEX& f = format->Format;
+MMRESULT TAlsaBackend::OpenStream(HWAVEIN handle, const TCaptureDevice* device,
+                                  const WAVEFORMATEX& f, QObject* target,
+                                  std::unique_ptr<TCaptureStream>& stream) {
     const snd_pcm_format_t sampleFormat = f.wBitsPerSample == 8    ? SND_PCM_FORMAT_U8
                                           : f.wBitsPerSample == 16 ? SND_PCM_FORMAT_S16_LE
                                                                    : SND_PCM_FORMAT_UNKNOWN;
@@ -225,16 +212,7 @@ MMRESULT TAlsaBackend::Open(HWAVEIN* handle, int deviceId, const TWaveFormatBloc
         f.nBlockAlign != f.nChannels * f.wBitsPerSample / 8) {
         return WAVERR_BADFORMAT;
     }
-    std::string name = "default";
-    if (deviceId != WAVE_MAPPER) {
-        if (!FListed) {
-            GetNumDevs();
-        }
-        if (deviceId < 0 || static_cast<std::size_t>(deviceId) >= FDevices.size()) {
-            return MMSYSERR_BADDEVICEID;
-        }
-        name = FDevices[static_cast<std::size_t>(deviceId)];
-    }
+    const std::string name = device != nullptr ? device->Name : "default";
     snd_pcm_t* raw = nullptr;
     // Non-blocking: a busy device fails at once instead of holding the GUI thread.
     if (snd_pcm_open(&raw, name.c_str(), SND_PCM_STREAM_CAPTURE, SND_PCM_NONBLOCK) < 0) {
@@ -256,9 +234,7 @@ MMRESULT TAlsaBackend::Open(HWAVEIN* handle, int deviceId, const TWaveFormatBloc
         snd_pcm_hw_params(pcm.get(), hw) < 0 || snd_pcm_prepare(pcm.get()) < 0) {
         return WAVERR_BADFORMAT;
     }
-    const HWAVEIN h = NewWaveInHandle();
-    AddStream(h, std::make_unique<TStream>(h, target, std::move(pcm), f.nBlockAlign));
-    *handle = h;
+    stream = std::make_unique<TStream>(handle, target, std::move(pcm), f.nBlockAlign);
     return MMSYSERR_NOERROR;
 }
 

@@ -2,9 +2,6 @@
 
 #include "audio/StreamBackend.h"
 
-#include <string>
-#include <vector>
-
 namespace orlavec {
 
 // Capture straight from ALSA, for systems without a sound server. Devices are the PCMs
@@ -17,16 +14,12 @@ public:
     TAlsaBackend(const TAlsaBackend&) = delete;
     TAlsaBackend& operator=(const TAlsaBackend&) = delete;
 
-    unsigned GetNumDevs() override;
-    MMRESULT GetDevCaps(int deviceId, WAVEINCAPSA* caps) override;
-    MMRESULT Open(HWAVEIN* handle, int deviceId, const TWaveFormatBlock* format,
-                  QObject* target) override;
-
     class TStream;
 
-private:
-    std::vector<std::string> FDevices;
-    bool FListed = false;
+protected:
+    std::optional<std::vector<TCaptureDevice>> ListDevices() override;
+    MMRESULT OpenStream(HWAVEIN handle, const TCaptureDevice* device, const WAVEFORMATEX& format,
+                        QObject* target, std::unique_ptr<TCaptureStream>& stream) override;
 };
 
 } // namespace orlavec

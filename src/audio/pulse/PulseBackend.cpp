@@ -9,6 +9,18 @@ namespace {
 
 constexpr int kTimeoutMs = 5000; // no server call may hold the GUI thread longer
 
+struct TStreamDeleter {
+    void operator()(pa_stream* s) const {
+        pa_stream_set_state_callback(s, nullptr, nullptr);
+        pa_stream_set_read_callback(s, nullptr, nullptr);
+        if (PA_STREAM_IS_GOOD(pa_stream_get_state(s))) {
+            pa_stream_disconnect(s);
+        }
+        pa_stream_unref(s);
+    }
+};
+using TStreamPtr = std::unique_ptr<pa_stream, TStreamDeleter>;
+
 } // namespace
 
 class TPulseBackend::TLock {
@@ -33,15 +45,6 @@ void TPulseBackend::TContextDeleter::operator()(pa_context* c) const {
     pa_context_unref(c);
 }
 
-void TPulseBackend::TStreamDeleter::operator()(pa_stream* s) const {
-    pa_stream_set_state_callback(s, nullptr, nullptr);
-    pa_stream_set_read_callback(s, nullptr, nullptr);
-    if (PA_STREAM_IS_GOOD(pa_stream_get_state(s))) {
-        pa_stream_disconnect(s);
-    }
-    pa_stream_unref(s);
-}
-
 TPulseBackend::TPulseBackend(std::string server)
     : FServer(std::move(server)), FMainloop(pa_threaded_mainloop_new()) {
     pa_threaded_mainloop_set_name(FMainloop.get(), "orlavec-pulse");
@@ -49,9 +52,9 @@ TPulseBackend::TPulseBackend(std::string server)
 }
 
 TPulseBackend::~TPulseBackend() {
+    CloseAllStreams(); // they use the main loop
     {
         TLock lock(FMainloop.get());
-        FStreams.clear();
         FContext.reset();
     }
     FMainloop.reset();
@@ -105,20 +108,14 @@ bool TPulseBackend::RunOperation(pa_operation* op) {
     return done;
 }
 
-void TPulseBackend::OnContextState(pa_context* c, void* userdata) {
-    auto* self = static_cast<TPulseBackend*>(userdata);
-    if (!PA_CONTEXT_IS_GOOD(pa_context_get_state(c))) {
-        for (auto& [handle, stream] : self->FStreams) {
-            self->EndStream(*stream, MMSYSERR_NODRIVER);
-        }
-    }
-    pa_threaded_mainloop_signal(self->FMainloop.get(), 0);
+// When the context fails, libpulse fails each of its streams next: they end themselves.
+void TPulseBackend::OnContextState(pa_context*, void* userdata) {
+    pa_threaded_mainloop_signal(static_cast<TPulseBackend*>(userdata)->FMainloop.get(), 0);
 }
 
 void TPulseBackend::DropContext() {
     FContext.reset();
-    FSources.clear();
-    FSourcesListed = false;
+    ForgetDevices();
 }
 
 bool TPulseBackend::EnsureContext() {
@@ -156,110 +153,210 @@ bool TPulseBackend::Connect() {
     return EnsureContext();
 }
 
-bool TPulseBackend::ListSources() {
-    FSources.clear();
-    FSourcesListed = false;
+std::optional<std::vector<TCaptureDevice>> TPulseBackend::ListDevices() {
+    TLock lock(FMainloop.get());
     if (!EnsureContext()) {
-        return false;
+        return std::nullopt;
     }
+    struct TSource {
+        std::uint32_t Index;
+        TCaptureDevice Device;
+    };
     std::vector<TSource> sources;
     pa_operation* op = pa_context_get_source_info_list(
         FContext.get(),
         [](pa_context*, const pa_source_info* info, int eol, void* userdata) {
             if (eol == 0 && info != nullptr) {
                 static_cast<std::vector<TSource>*>(userdata)->push_back(
-                    {info->index, info->name != nullptr ? info->name : "",
-                     info->description != nullptr ? info->description : "",
-                     info->sample_spec.channels});
+                    {info->index,
+                     {info->name != nullptr ? info->name : "",
+                      info->description != nullptr ? info->description : "",
+                      info->sample_spec.channels}});
             }
         },
         &sources);
     if (!RunOperation(op)) {
-        return false;
+        return std::nullopt;
     }
     std::sort(sources.begin(), sources.end(),
               [](const TSource& a, const TSource& b) { return a.Index < b.Index; });
-    FSources = std::move(sources);
-    FSourcesListed = true;
-    return true;
-}
-
-unsigned TPulseBackend::GetNumDevs() {
-    TLock lock(FMainloop.get());
-    ListSources();
-    return static_cast<unsigned>(FSources.size());
-}
-
-MMRESULT TPulseBackend::GetDevCaps(int deviceId, WAVEINCAPSA* caps) {
-    TLock lock(FMainloop.get());
-    if (!FSourcesListed) {
-        ListSources();
+    std::vector<TCaptureDevice> devices;
+    for (TSource& source : sources) {
+        devices.push_back(std::move(source.Device));
     }
-    if (deviceId < 0 || static_cast<std::size_t>(deviceId) >= FSources.size()) {
-        return MMSYSERR_BADDEVICEID;
+    return devices;
+}
+
+// One recording stream. Its calls come from the component's thread and take the main loop's
+// lock; libpulse calls its callbacks on the main loop thread, with that lock held.
+class TPulseBackend::TStream final : public TCaptureStream {
+public:
+    TStream(TPulseBackend& owner, HWAVEIN handle, QObject* target)
+        : FOwner(owner), FQueue(handle, target) {}
+
+    ~TStream() override {
+        TLock lock(FOwner.FMainloop.get());
+        FClosing = true;
+        FStream.reset();
     }
-    const TSource& source = FSources[static_cast<std::size_t>(deviceId)];
-    std::memset(caps, 0, sizeof *caps);
-    SetCapsName(*caps, source.Description.empty() ? source.Name : source.Description);
-    caps->wChannels = source.Channels;
-    return MMSYSERR_NOERROR;
-}
 
-TPulseBackend::TStream* TPulseBackend::Find(HWAVEIN handle) {
-    const auto it = FStreams.find(handle);
-    return it == FStreams.end() ? nullptr : it->second.get();
-}
+    TStream(const TStream&) = delete;
+    TStream& operator=(const TStream&) = delete;
 
-void TPulseBackend::OnStreamState(pa_stream* p, void* userdata) {
-    auto* s = static_cast<TStream*>(userdata);
-    if (!PA_STREAM_IS_GOOD(pa_stream_get_state(p))) {
-        // The source was removed, or the server went away.
-        s->Owner->EndStream(*s, MMSYSERR_NODRIVER);
+    // Connects to the source (null: the default one) and waits until the stream is ready.
+    // Called with the lock held.
+    MMRESULT Connect(const char* device, const pa_sample_spec& spec, const WAVEFORMATEX& format) {
+        FStream.reset(pa_stream_new(FOwner.FContext.get(), "Orlavec capture", &spec, nullptr));
+        if (!FStream) {
+            return MMSYSERR_ERROR;
+        }
+        pa_stream_set_state_callback(FStream.get(), &TStream::OnStreamState, this);
+        pa_stream_set_read_callback(FStream.get(), &TStream::OnStreamRead, this);
+
+        // Without a fragment size of one buffer the server hands data over in bursts of
+        // seconds. Start sets it again once the real buffer length is known.
+        const std::uint32_t frame = format.nBlockAlign;
+        FFragment = std::max<std::uint32_t>(format.nAvgBytesPerSec / 10 / frame, 1) * frame;
+        pa_buffer_attr attr{};
+        attr.maxlength = static_cast<std::uint32_t>(-1);
+        attr.tlength = static_cast<std::uint32_t>(-1);
+        attr.prebuf = static_cast<std::uint32_t>(-1);
+        attr.minreq = static_cast<std::uint32_t>(-1);
+        attr.fragsize = FFragment;
+        // A source chosen by the user is that source or nothing: when it goes away the
+        // capture ends, rather than going on from whatever the server falls back to. The
+        // default source may follow the server's choice.
+        auto flags =
+            static_cast<pa_stream_flags_t>(PA_STREAM_START_CORKED | PA_STREAM_ADJUST_LATENCY);
+        if (device != nullptr) {
+            flags = static_cast<pa_stream_flags_t>(flags | PA_STREAM_DONT_MOVE);
+        }
+        if (pa_stream_connect_record(FStream.get(), device, &attr, flags) < 0) {
+            return MMSYSERR_NODRIVER;
+        }
+        pa_stream* p = FStream.get();
+        FOwner.Wait(
+            [p] {
+                const pa_stream_state_t st = pa_stream_get_state(p);
+                return st == PA_STREAM_READY || !PA_STREAM_IS_GOOD(st);
+            },
+            kTimeoutMs);
+        if (pa_stream_get_state(p) != PA_STREAM_READY) {
+            return MMSYSERR_NODRIVER;
+        }
+        FReady = true;
+        return MMSYSERR_NOERROR;
     }
-    pa_threaded_mainloop_signal(s->Owner->FMainloop.get(), 0);
-}
 
-void TPulseBackend::OnStreamRead(pa_stream* p, std::size_t, void* userdata) {
-    auto* s = static_cast<TStream*>(userdata);
-    while (pa_stream_readable_size(p) > 0) {
-        const void* data = nullptr;
-        std::size_t size = 0;
-        if (pa_stream_peek(p, &data, &size) < 0 || size == 0) {
+    MMRESULT AddBuffer(WAVEHDR* header) override {
+        TLock lock(FOwner.FMainloop.get());
+        // Unlike the threaded streams, this one refuses a buffer queued twice; an unprepared
+        // buffer is still refused first.
+        if ((header->dwFlags & WHDR_PREPARED) != 0 && (header->dwFlags & WHDR_INQUEUE) != 0) {
+            return WAVERR_STILLPLAYING;
+        }
+        return FQueue.Add(header);
+    }
+
+    MMRESULT Start() override {
+        TLock lock(FOwner.FMainloop.get());
+        if (FQueue.Ended() != MMSYSERR_NOERROR) {
+            return MMSYSERR_NOERROR; // its end is on its way to the component
+        }
+        pa_stream* p = FStream.get();
+        if (!FQueue.Empty() && FQueue.Front()->dwBufferLength != FFragment) {
+            FFragment = FQueue.Front()->dwBufferLength;
+            pa_buffer_attr attr = *pa_stream_get_buffer_attr(p);
+            attr.fragsize = FFragment;
+            FOwner.RunOperation(pa_stream_set_buffer_attr(p, &attr, nullptr, nullptr));
+        }
+        if (!FOwner.RunOperation(pa_stream_cork(p, 0, nullptr, nullptr))) {
+            return FQueue.Ended() != MMSYSERR_NOERROR ? MMSYSERR_NOERROR : MMSYSERR_ERROR;
+        }
+        return MMSYSERR_NOERROR;
+    }
+
+    MMRESULT Reset() override {
+        TLock lock(FOwner.FMainloop.get());
+        MMRESULT result = MMSYSERR_NOERROR;
+        pa_stream* p = FStream.get();
+        if (FQueue.Ended() == MMSYSERR_NOERROR && pa_stream_get_state(p) == PA_STREAM_READY) {
+            if (!FOwner.RunOperation(pa_stream_cork(p, 1, nullptr, nullptr)) ||
+                !FOwner.RunOperation(pa_stream_flush(p, nullptr, nullptr))) {
+                if (FQueue.Ended() == MMSYSERR_NOERROR) {
+                    result = MMSYSERR_ERROR;
+                }
+            }
+        }
+        FQueue.CompleteAll(MMSYSERR_NOERROR);
+        return result;
+    }
+
+    MMRESULT Unprepare(WAVEHDR* header) override {
+        TLock lock(FOwner.FMainloop.get());
+        return FQueue.Unprepare(header);
+    }
+
+private:
+    static void OnStreamState(pa_stream* p, void* userdata) {
+        auto* s = static_cast<TStream*>(userdata);
+        if (!PA_STREAM_IS_GOOD(pa_stream_get_state(p))) {
+            // The source was removed, or the server went away.
+            s->End(MMSYSERR_NODRIVER);
+        }
+        pa_threaded_mainloop_signal(s->FOwner.FMainloop.get(), 0);
+    }
+
+    static void OnStreamRead(pa_stream* p, std::size_t, void* userdata) {
+        auto* s = static_cast<TStream*>(userdata);
+        while (pa_stream_readable_size(p) > 0) {
+            const void* data = nullptr;
+            std::size_t size = 0;
+            if (pa_stream_peek(p, &data, &size) < 0 || size == 0) {
+                return;
+            }
+            if (data != nullptr) { // a null pointer is a hole: nothing was recorded there
+                s->Consume(static_cast<const std::uint8_t*>(data), size);
+            }
+            pa_stream_drop(p);
+        }
+    }
+
+    void Consume(const std::uint8_t* data, std::size_t size) {
+        while (size > 0 && !FQueue.Empty()) {
+            WAVEHDR* header = FQueue.Front();
+            const std::size_t filled = FQueue.Filled();
+            const std::size_t n = std::min<std::size_t>(size, header->dwBufferLength - filled);
+            std::memcpy(header->lpData + filled, data, n);
+            FQueue.Fill(n);
+            data += n;
+            size -= n;
+            if (FQueue.Filled() == header->dwBufferLength) {
+                FQueue.CompleteFront(MMSYSERR_NOERROR);
+            }
+        }
+        // With no buffer queued the sound is lost, as with any capture device.
+    }
+
+    // Only a stream the component knows of tells of its end.
+    void End(MMRESULT status) {
+        if (FQueue.Ended() != MMSYSERR_NOERROR || FClosing || !FReady) {
             return;
         }
-        if (data != nullptr) { // a null pointer is a hole: nothing was recorded there
-            s->Owner->Consume(*s, static_cast<const std::uint8_t*>(data), size);
-        }
-        pa_stream_drop(p);
+        FQueue.End(status);
     }
-}
 
-void TPulseBackend::Consume(TStream& s, const std::uint8_t* data, std::size_t size) {
-    while (size > 0 && !s.Queue.Empty()) {
-        WAVEHDR* header = s.Queue.Front();
-        const std::size_t filled = s.Queue.Filled();
-        const std::size_t n = std::min<std::size_t>(size, header->dwBufferLength - filled);
-        std::memcpy(header->lpData + filled, data, n);
-        s.Queue.Fill(n);
-        data += n;
-        size -= n;
-        if (s.Queue.Filled() == header->dwBufferLength) {
-            s.Queue.CompleteFront(MMSYSERR_NOERROR);
-        }
-    }
-    // With no buffer queued the sound is lost, as with any capture device.
-}
+    TPulseBackend& FOwner;
+    TStreamPtr FStream;
+    TBufferQueue FQueue;
+    std::uint32_t FFragment = 0;
+    bool FReady = false;
+    bool FClosing = false;
+};
 
-void TPulseBackend::EndStream(TStream& s, MMRESULT status) {
-    if (s.Queue.Ended() != MMSYSERR_NOERROR || s.Closing || s.Queue.Handle() == 0) {
-        return;
-    }
-    s.Queue.End(status);
-}
-
-MMRESULT TPulseBackend::Open(HWAVEIN* handle, int deviceId, const TWaveFormatBlock* format,
-                             QObject* target) {
-    const WAVEFORMATEX& f = format->Format;
+MMRESULT TPulseBackend::OpenStream(HWAVEIN handle, const TCaptureDevice* device,
+                                   const WAVEFORMATEX& f, QObject* target,
+                                   std::unique_ptr<TCaptureStream>& stream) {
     pa_sample_spec spec{};
     spec.format = f.wBitsPerSample == 8    ? PA_SAMPLE_U8
                   : f.wBitsPerSample == 16 ? PA_SAMPLE_S16LE
@@ -275,141 +372,12 @@ MMRESULT TPulseBackend::Open(HWAVEIN* handle, int deviceId, const TWaveFormatBlo
     if (!EnsureContext()) {
         return MMSYSERR_NODRIVER;
     }
-    const char* device = nullptr; // the server's default source
-    if (deviceId != WAVE_MAPPER) {
-        if (!FSourcesListed) {
-            ListSources();
-        }
-        if (deviceId < 0 || static_cast<std::size_t>(deviceId) >= FSources.size()) {
-            return MMSYSERR_BADDEVICEID;
-        }
-        device = FSources[static_cast<std::size_t>(deviceId)].Name.c_str();
+    auto s = std::make_unique<TStream>(*this, handle, target);
+    const MMRESULT result = s->Connect(device != nullptr ? device->Name.c_str() : nullptr, spec, f);
+    if (result == MMSYSERR_NOERROR) {
+        stream = std::move(s);
     }
-
-    auto s = std::make_unique<TStream>(this, target);
-    s->Stream.reset(pa_stream_new(FContext.get(), "Orlavec capture", &spec, nullptr));
-    if (!s->Stream) {
-        return MMSYSERR_ERROR;
-    }
-    pa_stream_set_state_callback(s->Stream.get(), &TPulseBackend::OnStreamState, s.get());
-    pa_stream_set_read_callback(s->Stream.get(), &TPulseBackend::OnStreamRead, s.get());
-
-    // Without a fragment size of one buffer the server hands data over in bursts of
-    // seconds. Start sets it again once the real buffer length is known.
-    const std::uint32_t frame = f.nBlockAlign;
-    s->Fragment = std::max<std::uint32_t>(f.nAvgBytesPerSec / 10 / frame, 1) * frame;
-    pa_buffer_attr attr{};
-    attr.maxlength = static_cast<std::uint32_t>(-1);
-    attr.tlength = static_cast<std::uint32_t>(-1);
-    attr.prebuf = static_cast<std::uint32_t>(-1);
-    attr.minreq = static_cast<std::uint32_t>(-1);
-    attr.fragsize = s->Fragment;
-    // A source chosen by the user is that source or nothing: when it goes away the capture
-    // ends, rather than going on from whatever the server falls back to. The default
-    // source may follow the server's choice.
-    auto flags = static_cast<pa_stream_flags_t>(PA_STREAM_START_CORKED | PA_STREAM_ADJUST_LATENCY);
-    if (device != nullptr) {
-        flags = static_cast<pa_stream_flags_t>(flags | PA_STREAM_DONT_MOVE);
-    }
-    if (pa_stream_connect_record(s->Stream.get(), device, &attr, flags) < 0) {
-        return MMSYSERR_NODRIVER;
-    }
-    pa_stream* p = s->Stream.get();
-    Wait(
-        [p] {
-            const pa_stream_state_t st = pa_stream_get_state(p);
-            return st == PA_STREAM_READY || !PA_STREAM_IS_GOOD(st);
-        },
-        kTimeoutMs);
-    if (pa_stream_get_state(p) != PA_STREAM_READY) {
-        return MMSYSERR_NODRIVER;
-    }
-    const HWAVEIN h = NewWaveInHandle();
-    s->Queue.SetHandle(h);
-    *handle = h;
-    FStreams.emplace(h, std::move(s));
-    return MMSYSERR_NOERROR;
-}
-
-MMRESULT TPulseBackend::Prepare(HWAVEIN handle, WAVEHDR* header) {
-    TLock lock(FMainloop.get());
-    return Find(handle) == nullptr ? MMSYSERR_INVALHANDLE : PrepareBuffer(header);
-}
-
-MMRESULT TPulseBackend::AddBuffer(HWAVEIN handle, WAVEHDR* header) {
-    TLock lock(FMainloop.get());
-    TStream* s = Find(handle);
-    if (s == nullptr) {
-        return MMSYSERR_INVALHANDLE;
-    }
-    // Unlike the threaded back ends, this one refuses a buffer queued twice; an unprepared
-    // buffer is still refused first.
-    if ((header->dwFlags & WHDR_PREPARED) != 0 && (header->dwFlags & WHDR_INQUEUE) != 0) {
-        return WAVERR_STILLPLAYING;
-    }
-    return s->Queue.Add(header);
-}
-
-MMRESULT TPulseBackend::Start(HWAVEIN handle) {
-    TLock lock(FMainloop.get());
-    TStream* s = Find(handle);
-    if (s == nullptr) {
-        return MMSYSERR_INVALHANDLE;
-    }
-    if (s->Queue.Ended() != MMSYSERR_NOERROR) {
-        return MMSYSERR_NOERROR; // its end is on its way to the component
-    }
-    pa_stream* p = s->Stream.get();
-    if (!s->Queue.Empty() && s->Queue.Front()->dwBufferLength != s->Fragment) {
-        s->Fragment = s->Queue.Front()->dwBufferLength;
-        pa_buffer_attr attr = *pa_stream_get_buffer_attr(p);
-        attr.fragsize = s->Fragment;
-        RunOperation(pa_stream_set_buffer_attr(p, &attr, nullptr, nullptr));
-    }
-    if (!RunOperation(pa_stream_cork(p, 0, nullptr, nullptr))) {
-        return s->Queue.Ended() != MMSYSERR_NOERROR ? MMSYSERR_NOERROR : MMSYSERR_ERROR;
-    }
-    return MMSYSERR_NOERROR;
-}
-
-MMRESULT TPulseBackend::Reset(HWAVEIN handle) {
-    TLock lock(FMainloop.get());
-    TStream* s = Find(handle);
-    if (s == nullptr) {
-        return MMSYSERR_INVALHANDLE;
-    }
-    MMRESULT result = MMSYSERR_NOERROR;
-    pa_stream* p = s->Stream.get();
-    if (s->Queue.Ended() == MMSYSERR_NOERROR && pa_stream_get_state(p) == PA_STREAM_READY) {
-        if (!RunOperation(pa_stream_cork(p, 1, nullptr, nullptr)) ||
-            !RunOperation(pa_stream_flush(p, nullptr, nullptr))) {
-            if (s->Queue.Ended() == MMSYSERR_NOERROR) {
-                result = MMSYSERR_ERROR;
-            }
-        }
-    }
-    s->Queue.CompleteAll(MMSYSERR_NOERROR);
     return result;
-}
-
-MMRESULT TPulseBackend::Unprepare(HWAVEIN handle, WAVEHDR* header) {
-    TLock lock(FMainloop.get());
-    TStream* s = Find(handle);
-    if (s == nullptr) {
-        return MMSYSERR_INVALHANDLE;
-    }
-    return s->Queue.Unprepare(header);
-}
-
-MMRESULT TPulseBackend::Close(HWAVEIN handle) {
-    TLock lock(FMainloop.get());
-    TStream* s = Find(handle);
-    if (s == nullptr) {
-        return MMSYSERR_INVALHANDLE;
-    }
-    s->Closing = true;
-    FStreams.erase(handle);
-    return MMSYSERR_NOERROR;
 }
 
 } // namespace orlavec

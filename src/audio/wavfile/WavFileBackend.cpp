@@ -166,67 +166,51 @@ TWavFileBackend::TWavFileBackend(std::string path, TWavFileOptions options)
 
 TWavFileBackend::~TWavFileBackend() = default;
 
-unsigned TWavFileBackend::GetNumDevs() {
-    return 1;
+std::optional<std::vector<TCaptureDevice>> TWavFileBackend::ListDevices() {
+    return std::vector<TCaptureDevice>{{std::filesystem::path(FPath).filename().string(), {}, 0}};
 }
 
-MMRESULT TWavFileBackend::GetDevCaps(int deviceId, WAVEINCAPSA* caps) {
-    if (deviceId != 0) {
-        return MMSYSERR_BADDEVICEID;
-    }
-    std::memset(caps, 0, sizeof *caps);
-    SetCapsName(*caps, std::filesystem::path(FPath).filename().string());
-    return MMSYSERR_NOERROR;
-}
-
-MMRESULT TWavFileBackend::Open(HWAVEIN* handle, int deviceId, const TWaveFormatBlock* format,
-                               QObject* target) {
-    FOpenError.clear();
-    if (deviceId != WAVE_MAPPER && deviceId != 0) {
-        return MMSYSERR_BADDEVICEID;
-    }
+MMRESULT TWavFileBackend::OpenStream(HWAVEIN handle, const TCaptureDevice*, const WAVEFORMATEX& f,
+                                     QObject* target, std::unique_ptr<TCaptureStream>& stream) {
     const std::string prefix = "Could not open the recording " + FPath + ": ";
     std::error_code ec;
     if (!std::filesystem::is_regular_file(FPath, ec)) {
-        FOpenError = prefix + "the file does not exist.";
+        SetOpenError(prefix + "the file does not exist.");
         return MMSYSERR_NODRIVER;
     }
     SF_INFO info{};
     TSndFilePtr file(sf_open(FPath.c_str(), SFM_READ, &info));
     if (!file) {
-        FOpenError = prefix + "it is not a readable WAV file (" + sf_strerror(nullptr) + ").";
+        SetOpenError(prefix + "it is not a readable WAV file (" + sf_strerror(nullptr) + ").");
         return MMSYSERR_NODRIVER;
     }
     const int major = info.format & SF_FORMAT_TYPEMASK;
     const int minor = info.format & SF_FORMAT_SUBMASK;
     if (major != SF_FORMAT_WAV && major != SF_FORMAT_WAVEX && major != SF_FORMAT_RF64) {
-        FOpenError = prefix + "it is not a WAV file.";
+        SetOpenError(prefix + "it is not a WAV file.");
         return MMSYSERR_NODRIVER;
     }
     if (minor != SF_FORMAT_PCM_U8 && minor != SF_FORMAT_PCM_S8 && minor != SF_FORMAT_PCM_16 &&
         minor != SF_FORMAT_PCM_24 && minor != SF_FORMAT_PCM_32) {
-        FOpenError = prefix + "its samples are not PCM.";
+        SetOpenError(prefix + "its samples are not PCM.");
         return WAVERR_BADFORMAT;
     }
     if (RiffDataTruncated(FPath)) {
-        FOpenError = prefix + "the file is truncated.";
+        SetOpenError(prefix + "the file is truncated.");
         return MMSYSERR_NODRIVER;
     }
-    const WAVEFORMATEX& f = format->Format;
     if (f.wFormatTag != WAVE_FORMAT_PCM || (f.wBitsPerSample != 8 && f.wBitsPerSample != 16) ||
         f.nChannels == 0 || f.nBlockAlign != f.nChannels * f.wBitsPerSample / 8 ||
         (f.nChannels != 1 && f.nChannels != info.channels)) {
-        FOpenError = prefix + "it cannot be played in the requested format.";
+        SetOpenError(prefix + "it cannot be played in the requested format.");
         return WAVERR_BADFORMAT;
     }
     if (static_cast<std::uint32_t>(info.samplerate) != f.nSamplesPerSec) {
-        FOpenError = prefix + "it has " + std::to_string(info.samplerate) +
-                     " samples per second, not " + std::to_string(f.nSamplesPerSec) + ".";
+        SetOpenError(prefix + "it has " + std::to_string(info.samplerate) +
+                     " samples per second, not " + std::to_string(f.nSamplesPerSec) + ".");
         return WAVERR_BADFORMAT;
     }
-    const HWAVEIN h = NewWaveInHandle();
-    AddStream(h, std::make_unique<TStream>(h, target, std::move(file), info, f, FOptions));
-    *handle = h;
+    stream = std::make_unique<TStream>(handle, target, std::move(file), info, f, FOptions);
     return MMSYSERR_NOERROR;
 }
 

@@ -2,8 +2,6 @@
 
 #include "audio/StreamBackend.h"
 
-#include <string>
-
 namespace orlavec {
 
 enum class TWavPacing {
@@ -27,19 +25,16 @@ public:
     TWavFileBackend(const TWavFileBackend&) = delete;
     TWavFileBackend& operator=(const TWavFileBackend&) = delete;
 
-    unsigned GetNumDevs() override;
-    MMRESULT GetDevCaps(int deviceId, WAVEINCAPSA* caps) override;
-    MMRESULT Open(HWAVEIN* handle, int deviceId, const TWaveFormatBlock* format,
-                  QObject* target) override;
-
-    std::string OpenErrorText() const override { return FOpenError; }
-
     class TStream;
+
+protected:
+    std::optional<std::vector<TCaptureDevice>> ListDevices() override;
+    MMRESULT OpenStream(HWAVEIN handle, const TCaptureDevice* device, const WAVEFORMATEX& format,
+                        QObject* target, std::unique_ptr<TCaptureStream>& stream) override;
 
 private:
     std::string FPath;
     TWavFileOptions FOptions;
-    std::string FOpenError;
 };
 
 } // namespace orlavec
