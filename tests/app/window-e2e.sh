@@ -12,6 +12,8 @@
 # Pictures kept in $ORLAVEC_TEST_OUTPUT: the shown window (window-e2e.png), its menu
 # (window-e2e-menu.png) and the tray menu (window-e2e-tray-menu.png).
 set -euo pipefail
+# shellcheck source=../support/desktop-session
+source "$(dirname "${BASH_SOURCE[0]}")/../support/desktop-session"
 
 built=${1:?usage: window-e2e.sh PROGRAM}
 out_dir=${ORLAVEC_TEST_OUTPUT:-$PWD}
@@ -47,6 +49,7 @@ cleanup() {
     for pid in "${pids[@]}"; do
         wait "$pid" 2>/dev/null || true
     done
+    desktop_stop
     rm -rf "$work"
     exit "$rc"
 }
@@ -75,48 +78,9 @@ wait_for() {
 [ -n "${PULSE_SERVER:-}" ] || fail "PULSE_SERVER is not set: the tests' PulseAudio server gives it"
 
 # --- The desktop: X server, window manager, tray. -------------------------------------------
-step="starting Xvfb"
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
-pids+=($!)
-wait_for 10 test -s "$work/display" || {
-    cat "$work/xvfb.log" >&2
-    fail "no display number within 10 s"
-}
-DISPLAY=:$(head -n 1 "$work/display")
-export DISPLAY
-unset WAYLAND_DISPLAY DBUS_SESSION_BUS_ADDRESS SESSION_MANAGER XDG_CURRENT_DESKTOP \
-    XDG_SESSION_TYPE DESKTOP_SESSION
-export QT_QPA_PLATFORM=xcb
-
-step="starting openbox"
-openbox >"$work/openbox.log" 2>&1 &
-pids+=($!)
-wait_for 10 sh -c 'xprop -root _NET_SUPPORTING_WM_CHECK | grep -q "window id"' ||
-    fail "no window manager within 10 s"
-
-step="starting trayer"
-tray_panel() {
-    xwininfo -root -tree | awk '/"panel": \("panel" "trayer"\)/ { print $1; exit }'
-}
-panel=
-find_panel() { panel=$(tray_panel) && [ -n "$panel" ]; }
-# trayer started at the very moment the window manager settles now and then never shows its
-# panel; a second one does.
-for attempt in 1 2 3; do
-    trayer --edge bottom --align left --widthtype percent --width 100 --height 30 \
-        --SetDockType true --SetPartialStrut true --expand false >"$work/trayer.log" 2>&1 &
-    trayer_pid=$!
-    pids+=("$trayer_pid")
-    wait_for 10 find_panel && break
-    kill "$trayer_pid" 2>/dev/null || true
-    wait "$trayer_pid" 2>/dev/null || true
-    if [ "$attempt" -eq 3 ]; then
-        cat "$work/trayer.log" >&2
-        fail "no trayer panel within 10 s, three times"
-    fi
-done
-wait_for 10 sh -c 'xprop -root _NET_WORKAREA | grep -q "= 0, 0, 1024, 738"' ||
-    fail "the tray did not reserve its strip: $(xprop -root _NET_WORKAREA)"
+step="starting the desktop"
+desktop_start "$work/desktop" || fail "no desktop with a tray"
+panel=$DESKTOP_PANEL
 ok
 
 # --- The program's own folder, settings and environment. ------------------------------------
