@@ -1,4 +1,5 @@
-# The two set-up commands of the README: `make run` and `make test`.
+# The two set-up commands of the README: `make run` and `make test`. The project's own builds
+# treat warnings as errors; a plain cmake configure (an install, a package) does not.
 BUILD_DIR ?= build
 ASAN_DIR ?= build-asan
 BUILD_TYPE ?= RelWithDebInfo
@@ -13,7 +14,7 @@ deps:
 	@scripts/install-deps
 
 configure: deps
-	cmake -S . -B $(BUILD_DIR) -G $(GENERATOR) -DCMAKE_BUILD_TYPE=$(BUILD_TYPE)
+	cmake -S . -B $(BUILD_DIR) -G $(GENERATOR) -DCMAKE_BUILD_TYPE=$(BUILD_TYPE) -DORLAVEC_WERROR=ON
 
 build: configure
 	cmake --build $(BUILD_DIR)
@@ -26,7 +27,7 @@ test: build
 
 test-asan: deps
 	cmake -S . -B $(ASAN_DIR) -G $(GENERATOR) -DCMAKE_BUILD_TYPE=Debug \
-		-DORLAVEC_SANITIZE=ON -DORLAVEC_BUILD_BENCH=OFF
+		-DORLAVEC_SANITIZE=ON -DORLAVEC_BUILD_BENCH=OFF -DORLAVEC_WERROR=ON
 	cmake --build $(ASAN_DIR)
 	ctest --test-dir $(ASAN_DIR) --output-on-failure
 

@@ -55,8 +55,14 @@ std::string FileSizeText(std::int64_t size, const std::string& decimalSeparator,
     }
     std::string fraction = std::to_string(fractionDigits);
     fraction.insert(0, static_cast<std::size_t>(decimals) - fraction.size(), '0');
-    return (negative ? "-" : "") + Grouped(whole, thousandsSeparator) + decimalSeparator +
-           fraction + kUnits[static_cast<std::size_t>(unit)];
+    // Appended piece by piece: GCC 12 at -O3 takes a literal put before a temporary string
+    // for overlapping copies (-Wrestrict), a false alarm that stops a build with -Werror.
+    std::string text = negative ? "-" : "";
+    text += Grouped(whole, thousandsSeparator);
+    text += decimalSeparator;
+    text += fraction;
+    text += kUnits[static_cast<std::size_t>(unit)];
+    return text;
 }
 
 } // namespace orlavec

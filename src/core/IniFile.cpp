@@ -423,7 +423,9 @@ std::optional<int> IniParseInteger(const std::string& textIn) {
     std::string_view text = textIn;
     std::string hexForm;
     if (text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X')) {
-        hexForm = "$" + std::string(text.substr(2));
+        // Not "$" + std::string(...): GCC 12 at -O3 warns of overlapping copies there.
+        hexForm = "$";
+        hexForm += text.substr(2);
         text = hexForm;
     }
     std::size_t i = 0;
