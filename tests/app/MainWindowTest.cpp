@@ -185,8 +185,14 @@ private slots:
         QVERIFY(form->width() >= 1);
     }
 
+    void ADeviceThatNamesNoEntryLeavesTheListUnselected_data() {
+        QTest::addColumn<QByteArray>("device");
+        QTest::newRow("past the list") << QByteArray("7");
+        QTest::newRow("the largest number") << QByteArray("2147483647");
+    }
     void ADeviceThatNamesNoEntryLeavesTheListUnselected() {
-        WriteAll(Ini(), "[Input]\nDevice=7\n");
+        QFETCH(QByteArray, device);
+        WriteAll(Ini(), "[Input]\nDevice=" + device + "\n");
         const auto form = NewForm();
         QCOMPARE(form->ComboBox1->currentIndex(), -1);
         form->SaveConfig();

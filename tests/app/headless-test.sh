@@ -184,6 +184,7 @@ case_bad_input() {
     head -c 20 "$work/whole.wav" >"$work/truncated.wav"
     head -c 4096 /dev/urandom >"$work/noise.bin"
     write_config "$work/orlavec.ini" 25 ""
+    sed 's/^Device=.*/Device=2147483647/' "$work/orlavec.ini" >"$work/far-device.ini"
 
     # arguments | a text the error line must hold
     local -a table=(
@@ -194,6 +195,7 @@ case_bad_input() {
         "--replay $work/truncated.wav|$work/truncated.wav"
         "--replay $work/noise.bin|$work/noise.bin"
         "--headless --config $work/orlavec.ini --device 99|99"
+        "--headless --config $work/far-device.ini|Unknown device 2147483647"
         "--headless --config $work/orlavec.ini --high 5x|5x"
         "--replay $work/whole.wav --down 1m5|1m5"
         "--headless --config $work/orlavec.ini --threshold 256|256"

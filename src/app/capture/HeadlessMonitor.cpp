@@ -89,18 +89,20 @@ int RunHeadless(const TCommandLine& options, const QString& executablePath) {
 
     QStringList devices;
     FillDeviceList(devices);
-    const int device = settings.Device;
-    if (device + 1 < 0 || device + 1 >= devices.size()) {
+    // The list position, in a type wide enough for any number the settings file holds.
+    const qsizetype position = qsizetype{settings.Device} + 1;
+    if (position < 0 || position >= devices.size()) {
         PrintError(QStringLiteral("Unknown device %1: 'orlavec --list-devices' shows the devices.")
-                       .arg(device));
+                       .arg(settings.Device));
         return kExitUsage;
     }
+    const int index = static_cast<int>(position);
 
     TWaveInput waveInput;
     waveInput.WaveFormat = PcmWaveFormat(44100, 1, 8);
     waveInput.SetBufferSize(((1 * 44100) / 80) * 8);
-    THeadlessHost host(waveInput, devices[device + 1]);
-    host.DeviceIndex = device + 1;
+    THeadlessHost host(waveInput, devices[index]);
+    host.DeviceIndex = index;
     host.Threshold = settings.Threshold;
     host.Rows[kRowHigh].Program = settings.ProgramHigh;
     host.Rows[kRowHigh].Parameters = settings.ParamsHigh;
@@ -153,7 +155,7 @@ int RunHeadless(const TCommandLine& options, const QString& executablePath) {
     detector.SetSignalState(ssNone);
     detector.StartCapture();
     if (!waveInput.Active()) {
-        PrintError(QStringLiteral("Capture could not start on '%1'.").arg(devices[device + 1]));
+        PrintError(QStringLiteral("Capture could not start on '%1'.").arg(devices[index]));
         return kExitFailure;
     }
     const int code = QCoreApplication::exec();

@@ -415,8 +415,10 @@ void TForm1::LoadConfig() {
     NormalHeight = v.Height;
     ApplyNormalBounds();
     LastWindowState = v.WindowState;
-    const int index = v.Device + 1;
-    ComboBox1->setCurrentIndex(index >= 0 && index < ComboBox1->count() ? index : -1);
+    // Wide enough for any number the file holds: the largest one plus one must not wrap.
+    const qsizetype index = qsizetype{v.Device} + 1;
+    ComboBox1->setCurrentIndex(index >= 0 && index < ComboBox1->count() ? static_cast<int>(index)
+                                                                        : -1);
     TrackBar1->setValue(v.Threshold);
     RecordButton->setChecked(v.Record);
     ListView1->SetRowCells(kRowHigh, QString::fromStdString(v.DelaiHigh),
