@@ -160,8 +160,8 @@ or goes away ("Signal Down"). Without options the window starts, hidden in the t
 
 Modes:
       --headless         monitor without a window: capture at once, write each log
-                         line to standard output and launch the actions; SIGINT or
-                         SIGTERM stops capturing and exits
+                         line to standard output and launch the actions; SIGINT,
+                         SIGTERM or SIGHUP stops capturing and exits
       --replay FILE      run the detector over a recording as fast as it can, in
                          audio time, and print each log line with the audio time
                          (HH:MM:SS.mmm); any format libsndfile reads

@@ -2,6 +2,8 @@
 
 #include "audio/convert/RecordingReader.h"
 
+#include <cerrno>
+#include <cstring>
 #include <vector>
 
 namespace orlavec {
@@ -38,8 +40,9 @@ std::string TReplayHost::DateTimeText() {
 }
 
 void TReplayHost::AppendLog(const std::string& line) {
-    std::fputs(line.c_str(), FOut);
-    std::fputc('\n', FOut);
+    if ((std::fputs(line.c_str(), FOut) < 0 || std::fputc('\n', FOut) == EOF) && FWriteError == 0) {
+        FWriteError = errno != 0 ? errno : EIO;
+    }
 }
 
 void TReplayHost::Launch(const TLaunchRequest& request) {
@@ -91,6 +94,12 @@ bool RunReplay(TRecordingReader& reader, const TReplaySettings& settings, std::F
         clock.Set(static_cast<std::uint32_t>(now));
         header.dwBytesRecorded = kBufferBytes;
         detector.WaveInputWaveAudioIn(&header);
+        if (host.WriteError() != 0) {
+            // Nobody reads the timeline any more (a closed pipe, a full disk).
+            error = std::string("Cannot write the output: ") + std::strerror(host.WriteError());
+            ok = false;
+            break;
+        }
     }
     clock.Set(static_cast<std::uint32_t>(SamplesToMs(captured)));
     detector.StopCapture();

@@ -27,11 +27,15 @@ public:
     void AppendLog(const std::string& line) override;
     void Launch(const TLaunchRequest& request) override;
 
+    // The errno of the first write to the stream that failed; 0 while none has.
+    int WriteError() const { return FWriteError; }
+
 private:
     TTickClock& FClock;
     std::FILE* FOut;
     TLauncher FLauncher;
     bool FActive = false;
+    int FWriteError = 0;
 };
 
 // "HH:MM:SS.mmm" of a millisecond count.
@@ -41,7 +45,8 @@ using TReplaySettings = TRunSettings;
 
 // Runs the detector over the whole recording in audio time: buffer k is handed over when
 // its last sample has been captured, a tick comes every 100 ms of audio, and the capture
-// stops at the end of the recording. False with `error` set when reading fails.
+// stops at the end of the recording. False with `error` set when reading fails, or when
+// writing to `out` fails (the stream's error indicator then tells which).
 bool RunReplay(TRecordingReader& reader, const TReplaySettings& settings, std::FILE* out,
                const TReplayHost::TLauncher& launcher, std::string& error);
 

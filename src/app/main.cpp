@@ -3,6 +3,7 @@
 #include "app/Replay.h"
 #include "audio/convert/RecordingReader.h"
 #include "platform/Launcher.h"
+#include "platform/StandardStreams.h"
 #include "platform/VersionInfo.h"
 
 #include <QCoreApplication>
@@ -108,15 +109,20 @@ int RunReplayMode(const TCommandLine& options) {
             LaunchEvent(r, device);
         };
     }
-    std::string readError;
-    const bool ok = RunReplay(reader, settings, stdout, launcher, readError);
+    std::string replayError;
+    const bool ok = RunReplay(reader, settings, stdout, launcher, replayError);
+    if (!ok && std::ferror(stdout) != 0) {
+        return Fail(QString::fromStdString(replayError), 1);
+    }
     const int code = FinishOutput(0);
-    return ok ? code : Fail(QString::fromStdString(readError), kExitUsage);
+    return ok ? code : Fail(QString::fromStdString(replayError), kExitUsage);
 }
 
 } // namespace
 
 int main(int argc, char* argv[]) {
+    OpenMissingStandardStreams();
+    SurviveClosedPipes();
     QStringList arguments;
     for (int i = 1; i < argc; ++i) {
         arguments << QString::fromLocal8Bit(argv[i]);

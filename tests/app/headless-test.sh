@@ -6,13 +6,18 @@
 #   headless-test.sh ORLAVEC bad-input          each bad input: one error line, exit code 2
 #   headless-test.sh ORLAVEC list-devices       the device list with the null sink's monitor
 #   headless-test.sh ORLAVEC unit-file UNIT     the systemd user unit, by systemd-analyze
+#   headless-test.sh ORLAVEC lost-output        output that goes away or was never there;
+#                                               SIGHUP
 #
 # Every wait is bounded; whatever the test starts is stopped on exit.
 set -euo pipefail
 
 orlavec=${1:?usage: headless-test.sh ORLAVEC CASE [ARGS]}
 case_name=${2:?usage: headless-test.sh ORLAVEC CASE [ARGS]}
-[ "$case_name" = unit-file ] || : "${PULSE_SERVER:?PULSE_SERVER must name the test server}"
+case $case_name in
+unit-file | lost-output) ;;
+*) : "${PULSE_SERVER:?PULSE_SERVER must name the test server}" ;;
+esac
 
 out_root=${ORLAVEC_TEST_OUTPUT:-$PWD}
 work="$out_root/headless-$case_name"
@@ -237,6 +242,91 @@ case_list_devices() {
     [ ! -s "$work/stderr" ] || fail "stderr is not empty: $(cat "$work/stderr")"
 }
 
+# A command prefix that runs the command with its standard output on a pipe whose reader has
+# gone, and with the default disposition of SIGPIPE whatever this shell was given. The
+# command takes the prefix's process: $! of "${with_closed_pipe[@]}" cmd & is cmd's.
+with_closed_pipe=(perl -e '$SIG{PIPE} = "DEFAULT"; pipe(my $r, my $w) or die; close $r;
+    open(STDOUT, ">&", $w) or die; close $w; exec @ARGV or die "exec: $!"' --)
+
+# A copy of the program with its modules in BIN, so that the window reads the settings file
+# beside it.
+install_copy() { # bin
+    mkdir -p "$1"
+    cp "$orlavec" "$1/orlavec"
+    cp "$(dirname "$orlavec")"/orlavec-*.so "$1/"
+}
+
+# An action that appends the event's name to FILE.
+write_recording_action() { # script file
+    printf '#!/bin/sh\necho "$ORLAVEC_EVENT" >>"%s"\n' "$2" >"$1"
+    chmod +x "$1"
+}
+
+case_lost_output() {
+    # A looped tone as the only input, paced in real time: loud from the first buffer.
+    make_tone "$work/tone.wav" 1
+    export ORLAVEC_WAV_INPUT="$work/tone.wav" ORLAVEC_WAV_LOOP=1
+    local record="$work/actions.txt" lost=$'orlavec: Cannot write the log: Broken pipe'
+    write_recording_action "$work/action.sh" "$record"
+    write_config "$work/orlavec.ini" 40 "$work/action.sh"
+    local program
+
+    # The monitor whose log nobody reads: said once, and it goes on detecting and launching.
+    : >"$record"
+    "${with_closed_pipe[@]}" "$orlavec" --headless --config "$work/orlavec.ini" 2>"$work/stderr" &
+    program=$!
+    pids+=("$program")
+    wait_for_line "$record" '^High$' 20 || fail "closed pipe: the High action did not run"
+    kill -0 "$program" 2>/dev/null || fail "closed pipe: the monitor is gone"
+    kill -TERM "$program" 2>/dev/null || true
+    wait_exit "$program" 20
+    [ "$exit_code" = 0 ] || fail "closed pipe: exit code $exit_code, expected 0"
+    [ "$(cat "$work/stderr")" = "$lost" ] ||
+        fail "closed pipe: stderr '$(head -c 500 "$work/stderr")', expected '$lost'"
+
+    # The window, whose log lines go to standard output too.
+    install_copy "$work/bin"
+    sed 's/^Record=0/Record=1/' "$work/orlavec.ini" >"$work/bin/orlavec.ini"
+    : >"$record"
+    "${with_closed_pipe[@]}" "$work/bin/orlavec" 2>"$work/window.stderr" &
+    program=$!
+    pids+=("$program")
+    wait_for_line "$record" '^High$' 30 || fail "window, closed pipe: the High action did not run"
+    kill -0 "$program" 2>/dev/null || fail "window, closed pipe: the program is gone"
+    [ "$(grep -cxF -- "$lost" "$work/window.stderr")" = 1 ] ||
+        fail "window, closed pipe: stderr does not say once '$lost': $(head -c 500 "$work/window.stderr")"
+    kill -TERM "$program" 2>/dev/null || true
+    wait_exit "$program" 20
+
+    # Started with its standard streams closed: they are /dev/null, not a descriptor the
+    # program opened afterwards.
+    : >"$record"
+    "$orlavec" --headless --config "$work/orlavec.ini" <&- >&- 2>&- &
+    program=$!
+    pids+=("$program")
+    wait_for_line "$record" '^High$' 20 || fail "closed streams: the High action did not run"
+    local fd target
+    for fd in 0 1 2; do
+        target=$(readlink "/proc/$program/fd/$fd" || true)
+        [ "$target" = /dev/null ] || fail "closed streams: descriptor $fd is '$target'"
+    done
+    kill -TERM "$program" 2>/dev/null || true
+    wait_exit "$program" 20
+    [ "$exit_code" = 0 ] || fail "closed streams: exit code $exit_code, expected 0"
+
+    # SIGHUP (the terminal closed) stops the monitor as SIGTERM does.
+    "$orlavec" --headless --config "$work/orlavec.ini" >"$work/stdout" 2>"$work/stderr" &
+    program=$!
+    pids+=("$program")
+    wait_for_line "$work/stdout" $'\tSignal High$' 20 || fail "SIGHUP: no Signal High"
+    kill -HUP "$program" 2>/dev/null || true
+    wait_exit "$program" 20
+    [ "$exit_code" = 0 ] || fail "SIGHUP: exit code $exit_code, expected 0"
+    [ "$(tail -n1 "$work/stdout" | cut -f2)" = "Signal Stop" ] ||
+        fail "SIGHUP: the last line is '$(tail -n1 "$work/stdout")', not Signal Stop"
+    [ ! -s "$work/stderr" ] || fail "SIGHUP: stderr is not empty: $(head -c 500 "$work/stderr")"
+}
+
 # systemd-analyze checks the unit as the user's manager would load it, the program at the
 # place ExecStart names included. Exit code 77 (skipped) where systemd is not installed.
 case_unit_file() {
@@ -267,6 +357,7 @@ unit-file) case_unit_file "${3:?the unit file}" ;;
 monitor) case_monitor "${3:-TERM}" ;;
 bad-input) case_bad_input ;;
 list-devices) case_list_devices ;;
+lost-output) case_lost_output ;;
 *)
     echo "headless-test.sh: unknown case $case_name" >&2
     exit 2

@@ -7,15 +7,14 @@
 #include "platform/DateTimeText.h"
 #include "platform/Launcher.h"
 #include "platform/MonotonicClock.h"
+#include "platform/StandardStreams.h"
 
 #include <QCoreApplication>
 #include <QSocketNotifier>
 #include <QTimer>
 
-#include <cerrno>
 #include <csignal>
 #include <cstdio>
-#include <cstring>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -42,25 +41,18 @@ public:
     void SetInputDeviceID(int deviceId) override { FInput.SetDeviceID(deviceId); }
     TWaveFormatBlock InputWaveFormat() const override { return FInput.WaveFormat; }
     std::string DateTimeText() override { return orlavec::DateTimeText().toStdString(); }
-    void AppendLog(const std::string& line) override {
-        std::fprintf(stdout, "%s\n", line.c_str());
-        // A line at a time, for pipes and the journal. Monitoring goes on without its log,
-        // since the actions still run; the loss is said once.
-        if ((std::fflush(stdout) != 0 || std::ferror(stdout) != 0) && !FLogLost) {
-            FLogLost = true;
-            PrintError(QStringLiteral("Cannot write the log: %1")
-                           .arg(QString::fromLocal8Bit(std::strerror(errno))));
-        }
-    }
+    void AppendLog(const std::string& line) override { FLog.WriteLine(line); }
     void Launch(const TLaunchRequest& request) override { LaunchEvent(request, FDeviceName); }
 
 private:
     TWaveInput& FInput;
     QString FDeviceName;
-    bool FLogLost = false;
+    TLogOutput FLog;
 };
 
-// SIGINT and SIGTERM arrive on a socket, so that they are handled in the event loop.
+// SIGINT, SIGTERM and SIGHUP arrive on a socket, so that they are handled in the event loop.
+// SIGHUP too: a monitor started from a terminal that is closed stops as it would on Ctrl+C,
+// with its final line.
 int gSignalSocket[2] = {-1, -1};
 
 void OnSignal(int) {
@@ -146,6 +138,7 @@ int RunHeadless(const TCommandLine& options, const QString& executablePath) {
     action.sa_flags = SA_RESTART;
     sigaction(SIGINT, &action, nullptr);
     sigaction(SIGTERM, &action, nullptr);
+    sigaction(SIGHUP, &action, nullptr);
 
     QTimer counterTimer;
     counterTimer.setInterval(100);
@@ -164,6 +157,7 @@ int RunHeadless(const TCommandLine& options, const QString& executablePath) {
     }
     std::signal(SIGINT, SIG_DFL);
     std::signal(SIGTERM, SIG_DFL);
+    std::signal(SIGHUP, SIG_DFL);
     ::close(gSignalSocket[0]);
     ::close(gSignalSocket[1]);
     return code;

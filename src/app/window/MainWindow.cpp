@@ -33,7 +33,6 @@
 #include <QWindow>
 
 #include <csignal>
-#include <cstdio>
 
 namespace orlavec {
 
@@ -582,8 +581,7 @@ std::string TForm1::DateTimeText() {
 void TForm1::AppendLog(const std::string& line) {
     Memo1->appendPlainText(QString::fromStdString(line));
     // The same line on standard output, where a session's journal keeps it.
-    std::fprintf(stdout, "%s\n", line.c_str());
-    std::fflush(stdout);
+    FLogOutput.WriteLine(line);
 }
 
 void TForm1::Launch(const TLaunchRequest& request) {

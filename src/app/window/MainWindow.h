@@ -4,6 +4,7 @@
 #include "audio/WaveInput.h"
 #include "core/SignalDetector.h"
 #include "platform/MonotonicClock.h"
+#include "platform/StandardStreams.h"
 
 #include <QString>
 #include <QSystemTrayIcon>
@@ -143,6 +144,7 @@ private:
     bool FDestroyed = false;
     int FStateIcon = 0;
     qint64 FMixerPid = 0;
+    TLogOutput FLogOutput;
 };
 
 } // namespace orlavec
