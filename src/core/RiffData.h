@@ -15,5 +15,7 @@ struct TRiffData {
 
 // Nothing when the file is not a RIFF WAVE file or has no "data" chunk.
 std::optional<TRiffData> FindRiffData(const std::string& path);
+// The same for an open file, read at explicit offsets: its file position does not move.
+std::optional<TRiffData> FindRiffData(int fd);
 
 } // namespace orlavec

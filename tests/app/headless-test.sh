@@ -8,6 +8,7 @@
 #   headless-test.sh ORLAVEC unit-file UNIT     the systemd user unit, by systemd-analyze
 #   headless-test.sh ORLAVEC lost-output        output that goes away or was never there;
 #                                               SIGHUP
+#   headless-test.sh ORLAVEC launched-fds       what a launched program finds open
 #
 # Every wait is bounded; whatever the test starts is stopped on exit.
 set -euo pipefail
@@ -327,6 +328,62 @@ case_lost_output() {
     [ ! -s "$work/stderr" ] || fail "SIGHUP: stderr is not empty: $(head -c 500 "$work/stderr")"
 }
 
+# A program launched by an event finds open only its standard streams, whatever the program
+# holds: the signal socket, the recording, the sound server's connection, the window's.
+case_launched_fds() {
+    make_tone "$work/tone.wav" 1
+    install_copy "$work/bin"
+    # The High action lists its own descriptors into LISTING; threshold 0: silence fires too.
+    local listing="$work/fds.txt"
+    cat >"$work/orlavec.ini" <<EOF
+[Input]
+Device=-1
+Threshold=0
+Record=1
+DelaiHigh=00h00m00s100ms
+ShellHigh=/bin/sh
+ParamHigh=-c 'ls -l /proc/self/fd >"\$0.part" && mv "\$0.part" "\$0"' $listing
+DelaiDown=00h00m30s000ms
+EOF
+    cp "$work/orlavec.ini" "$work/bin/orlavec.ini"
+
+    # The program starts with its standard streams only, as from a terminal or a service:
+    # what the test's runner holds open is none of its doing.
+    local -a streams_only=(perl -e 'use POSIX (); POSIX::close($_) for 3 .. 4095;
+        exec @ARGV or die "exec: $!"' --)
+    # name | input: wav, pulse or none | command
+    local -a table=(
+        "monitor, recording|wav|$orlavec --headless --config $work/orlavec.ini"
+        "monitor, sound server|pulse|$orlavec --headless --config $work/orlavec.ini"
+        "replay|none|$orlavec --replay $work/tone.wav --launch --config $work/orlavec.ini"
+        "window, recording|wav|$work/bin/orlavec"
+    )
+    local row name input command program extra
+    for row in "${table[@]}"; do
+        IFS='|' read -r name input command <<<"$row"
+        rm -f "$listing"
+        if [ "$input" = wav ]; then
+            export ORLAVEC_WAV_INPUT="$work/tone.wav" ORLAVEC_WAV_LOOP=1
+        else
+            unset ORLAVEC_WAV_INPUT ORLAVEC_WAV_LOOP
+        fi
+        # shellcheck disable=SC2086 # the command is words separated by blanks
+        "${streams_only[@]}" $command >"$work/stdout" 2>"$work/stderr" </dev/null &
+        program=$!
+        pids+=("$program")
+        if ! wait_for_line "$listing" ' -> ' 30; then
+            fail "$name: the High action did not list its descriptors"
+        else
+            # Every descriptor but 0, 1, 2 and the one ls reads the listing through.
+            extra=$(awk '$(NF-1) == "->" && $(NF-2) !~ /^[012]$/ && $NF !~ "^/proc/[0-9]+/fd$" {
+                             printf "%s -> %s; ", $(NF-2), $NF }' "$listing")
+            [ -z "$extra" ] || fail "$name: the launched program inherited $extra"
+        fi
+        kill -TERM "$program" 2>/dev/null || true
+        wait_exit "$program" 20
+    done
+}
+
 # systemd-analyze checks the unit as the user's manager would load it, the program at the
 # place ExecStart names included. Exit code 77 (skipped) where systemd is not installed.
 case_unit_file() {
@@ -358,6 +415,7 @@ monitor) case_monitor "${3:-TERM}" ;;
 bad-input) case_bad_input ;;
 list-devices) case_list_devices ;;
 lost-output) case_lost_output ;;
+launched-fds) case_launched_fds ;;
 *)
     echo "headless-test.sh: unknown case $case_name" >&2
     exit 2

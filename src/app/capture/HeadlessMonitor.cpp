@@ -119,7 +119,8 @@ int RunHeadless(const TCommandLine& options, const QString& executablePath) {
         }
     });
 
-    if (::socketpair(AF_UNIX, SOCK_STREAM, 0, gSignalSocket) != 0) {
+    // Close-on-exec: a launched program holding the socket could stop the monitor.
+    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, gSignalSocket) != 0) {
         PrintError(QStringLiteral("Cannot set up signal handling."));
         return kExitFailure;
     }

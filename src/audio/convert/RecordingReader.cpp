@@ -132,7 +132,15 @@ bool TRecordingReader::Open(const std::string& path) {
     FState = std::make_unique<TState>();
     FError.clear();
     TState& s = *FState;
-    s.File.reset(sf_open(path.c_str(), SFM_READ, &s.Info));
+    // Opened here, close-on-exec: libsndfile would open the path without it, and a program
+    // launched during the replay would inherit the recording.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        FError = "Cannot read '" + path + "': " + std::strerror(errno);
+        FState.reset();
+        return false;
+    }
+    s.File.reset(sf_open_fd(fd, SFM_READ, &s.Info, SF_TRUE)); // closes fd when it fails
     if (!s.File) {
         FError = "Cannot read '" + path + "': " + sf_strerror(nullptr);
         FState.reset();

@@ -6,10 +6,13 @@
 #include <sndfile.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <vector>
+
+#include <fcntl.h>
 
 namespace orlavec {
 
@@ -32,6 +35,22 @@ bool RiffDataTruncated(const std::string& path) {
     // 0 and 0xFFFFFFFF are what streaming writers leave when they cannot seek back.
     return !ec && data->Length != 0 && data->Length != 0xFFFFFFFFu &&
            data->Offset + data->Length > size;
+}
+
+// libsndfile opens a path without close-on-exec, and every program an event launches would
+// inherit the recording: the descriptor is opened here and handed over.
+// Nothing, with `error` set, when it cannot be read.
+TSndFilePtr OpenSndFile(const std::string& path, SF_INFO& info, std::string& error) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        error = std::strerror(errno);
+        return nullptr;
+    }
+    TSndFilePtr file(sf_open_fd(fd, SFM_READ, &info, SF_TRUE)); // closes fd when it fails
+    if (!file) {
+        error = sf_strerror(nullptr);
+    }
+    return file;
 }
 
 } // namespace
@@ -179,9 +198,10 @@ MMRESULT TWavFileBackend::OpenStream(HWAVEIN handle, const TCaptureDevice*, cons
         return MMSYSERR_NODRIVER;
     }
     SF_INFO info{};
-    TSndFilePtr file(sf_open(FPath.c_str(), SFM_READ, &info));
+    std::string reason;
+    TSndFilePtr file = OpenSndFile(FPath, info, reason);
     if (!file) {
-        SetOpenError(prefix + "it is not a readable WAV file (" + sf_strerror(nullptr) + ").");
+        SetOpenError(prefix + "it is not a readable WAV file (" + reason + ").");
         return MMSYSERR_NODRIVER;
     }
     const int major = info.format & SF_FORMAT_TYPEMASK;
