@@ -268,6 +268,39 @@ TEST_F(ReplayTest, ConvertsLikeACaptureDevice) {
     EXPECT_TRUE(std::equal(out, out + 7, expected));
 }
 
+TEST_F(ReplayTest, AnyRateOfSoundComesOutAtTheCaptureRateAndSlowerOnesAreRefused) {
+    struct TRateCase {
+        int Rate;
+        bool Accepted;
+    };
+    // From a sample a second to far above any sound card's rate.
+    const TRateCase cases[] = {{1, false},   {999, false},  {1000, true},
+                               {8000, true}, {48000, true}, {2822400, true}};
+    for (const TRateCase& c : cases) {
+        const std::string path =
+            Write({{TKind::Noise, 1}}, {"rate.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_16, c.Rate, 1});
+        TRecordingReader reader;
+        if (!c.Accepted) {
+            EXPECT_FALSE(reader.Open(path)) << c.Rate;
+            EXPECT_NE(reader.ErrorText().find(path + "': its " + std::to_string(c.Rate) +
+                                              " samples per second are too few"),
+                      std::string::npos)
+                << reader.ErrorText();
+            continue;
+        }
+        ASSERT_TRUE(reader.Open(path)) << c.Rate << ": " << reader.ErrorText();
+        std::vector<std::uint8_t> block(4408);
+        std::size_t total = 0;
+        std::size_t got = 0;
+        do {
+            ASSERT_TRUE(reader.Read(block.data(), block.size(), got)) << reader.ErrorText();
+            total += got;
+        } while (got > 0);
+        // One second, give or take the resampler's rounding.
+        EXPECT_NEAR(static_cast<double>(total), 44100, 1) << c.Rate;
+    }
+}
+
 TEST_F(ReplayTest, FilesThatAreNotAudioAreRefused) {
     const std::string text = Dir + "/notes.wav";
     std::FILE* f = std::fopen(text.c_str(), "w");

@@ -27,6 +27,12 @@ struct TSoxrDeleter {
 };
 
 constexpr std::size_t kBlockFrames = 16384;
+// What one call of the resampler may give: its input is cut so that the output fits,
+// whatever the rate of the recording (at 1,000 Hz a frame gives 44 samples).
+constexpr std::size_t kResampledRoom = 1 << 16;
+// No capture device delivers sound sampled more slowly; slower "recordings" are data of
+// another kind, and every frame of them would become dozens of samples here.
+constexpr int kMinRate = 1000;
 
 // What a capture device does with a sample: float to 16 bits, then the top byte, offset
 // to unsigned.
@@ -116,6 +122,7 @@ struct TRecordingReader::TState {
     std::vector<float> Interleaved;
     std::vector<float> Mono;
     std::vector<float> Resampled;
+    std::size_t InputFrames = kBlockFrames; // read from the file at a time
     std::size_t ResampledPos = 0;
     std::size_t ResampledLen = 0;
     bool FileEnded = false;
@@ -151,6 +158,13 @@ bool TRecordingReader::Open(const std::string& path) {
         FState.reset();
         return false;
     }
+    if (s.Info.samplerate < kMinRate) {
+        FError = "Cannot read '" + path + "': its " + std::to_string(s.Info.samplerate) +
+                 " samples per second are too few for sound (at least " + std::to_string(kMinRate) +
+                 ")";
+        FState.reset();
+        return false;
+    }
     const int major = s.Info.format & SF_FORMAT_TYPEMASK;
     const int subtype = s.Info.format & SF_FORMAT_SUBMASK;
     s.Raw = (major == SF_FORMAT_WAV || major == SF_FORMAT_WAVEX) && subtype == SF_FORMAT_PCM_U8 &&
@@ -171,6 +185,8 @@ bool TRecordingReader::Open(const std::string& path) {
             FState.reset();
             return false;
         }
+        s.InputFrames = std::clamp<std::size_t>(
+            kResampledRoom * static_cast<std::size_t>(s.Info.samplerate) / kRate, 1, kBlockFrames);
     }
     return true;
 }
@@ -257,9 +273,9 @@ bool TRecordingReader::Read(std::uint8_t* out, std::size_t count, std::size_t& g
             }
             std::size_t frames = 0;
             if (!s.FileEnded) {
-                s.Interleaved.resize(kBlockFrames * channels);
+                s.Interleaved.resize(s.InputFrames * channels);
                 const sf_count_t n = sf_readf_float(s.File.get(), s.Interleaved.data(),
-                                                    static_cast<sf_count_t>(kBlockFrames));
+                                                    static_cast<sf_count_t>(s.InputFrames));
                 frames = n > 0 ? static_cast<std::size_t>(n) : 0;
                 s.FileEnded = frames == 0;
                 s.Mono.resize(frames);
@@ -277,11 +293,9 @@ bool TRecordingReader::Read(std::uint8_t* out, std::size_t count, std::size_t& g
                 s.ResampledPos = 0;
                 continue;
             }
-            // At the end, a null input flushes what the resampler still holds.
-            const std::size_t room =
-                static_cast<std::size_t>(static_cast<double>(std::max<std::size_t>(frames, 1)) *
-                                         kRate / s.Info.samplerate) +
-                1024;
+            // At the end, a null input flushes what the resampler still holds. The margin
+            // takes what the resampler held back from earlier input.
+            const std::size_t room = kResampledRoom + 1024;
             s.Resampled.resize(room);
             std::size_t done = 0;
             soxr_error_t error =
