@@ -164,7 +164,8 @@ Modes:
                          SIGTERM or SIGHUP stops capturing and exits
       --replay FILE      run the detector over a recording as fast as it can, in
                          audio time, and print each log line with the audio time
-                         (HH:MM:SS.mmm); any format libsndfile reads
+                         (HH:MM:SS.mmm); any format libsndfile reads; FILE "-"
+                         reads standard input
       --list-devices     print the input devices, numbered as the "Device" setting
                          counts them (-1 is the default device)
 

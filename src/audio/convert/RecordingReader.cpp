@@ -50,17 +50,12 @@ public:
     TBlockReader() = default;
     TBlockReader(const TBlockReader&) = delete;
     TBlockReader& operator=(const TBlockReader&) = delete;
-    ~TBlockReader() {
-        if (FFd >= 0) {
-            ::close(FFd);
-        }
-    }
-    // The samples start at `offset` and there are `count` of them.
-    bool Open(const std::string& path, std::size_t offset, std::size_t count) {
-        FFd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-        if (FFd < 0 || ::lseek(FFd, static_cast<off_t>(offset), SEEK_SET) < 0) {
+    // Reads `fd` (which stays its owner's) from `offset`, where `count` samples start.
+    bool Open(int fd, std::size_t offset, std::size_t count) {
+        if (::lseek(fd, static_cast<off_t>(offset), SEEK_SET) < 0) {
             return false;
         }
+        FFd = fd;
         ::posix_fadvise(FFd, 0, 0, POSIX_FADV_SEQUENTIAL);
         FLeft = count;
         return true;
@@ -139,9 +134,11 @@ bool TRecordingReader::Open(const std::string& path) {
     FState = std::make_unique<TState>();
     FError.clear();
     TState& s = *FState;
-    // Opened here, close-on-exec: libsndfile would open the path without it, and a program
-    // launched during the replay would inherit the recording.
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    // Opened once, here, close-on-exec: libsndfile would open the path without it, and a
+    // program launched during the replay would inherit the recording. Once, because a pipe
+    // (/dev/stdin, a FIFO) opened a second time goes on where the first reader stopped.
+    const int fd = path == "-" ? ::fcntl(STDIN_FILENO, F_DUPFD_CLOEXEC, 0)
+                               : ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) {
         FError = "Cannot read '" + path + "': " + std::strerror(errno);
         FState.reset();
@@ -169,9 +166,12 @@ bool TRecordingReader::Open(const std::string& path) {
     const int subtype = s.Info.format & SF_FORMAT_SUBMASK;
     s.Raw = (major == SF_FORMAT_WAV || major == SF_FORMAT_WAVEX) && subtype == SF_FORMAT_PCM_U8 &&
             s.Info.channels == 1 && s.Info.samplerate == kRate;
-    if (s.Raw) {
-        if (const std::optional<TRiffData> data = FindRiffData(path)) {
-            s.Block.Open(path, static_cast<std::size_t>(data->Offset),
+    struct stat st {};
+    if (s.Raw && ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
+        // Straight from the file, through libsndfile's descriptor: libsndfile reads no more
+        // of it. A pipe cannot be positioned, and goes through libsndfile.
+        if (const std::optional<TRiffData> data = FindRiffData(fd)) {
+            s.Block.Open(fd, static_cast<std::size_t>(data->Offset),
                          static_cast<std::size_t>(s.Info.frames));
         }
     }

@@ -20,7 +20,8 @@ public:
     TRecordingReader(const TRecordingReader&) = delete;
     TRecordingReader& operator=(const TRecordingReader&) = delete;
 
-    // False with ErrorText() set when the file cannot be read as audio.
+    // False with ErrorText() set when the file cannot be read as audio. "-" is standard
+    // input. The file is opened once, so a pipe or a FIFO loses nothing.
     bool Open(const std::string& path);
     const std::string& ErrorText() const { return FError; }
 

@@ -1,0 +1,45 @@
+#!/usr/bin/env bash
+# A recording reaches --replay whole, whichever way it is given: a path, a pipe read through
+# /dev/stdin, "-" (standard input) from a pipe or a file, a FIFO. Nothing of its start may
+# be lost to a second opening.
+#   replay-input.sh ORLAVEC RECORDING
+# RECORDING is 8-bit mono at 44,100 Hz, the capture format; a 16-bit 48,000 Hz copy made
+# here goes through the converter too.
+set -euo pipefail
+orlavec=$1
+recording=$2
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+: >"$work/empty.ini"
+replay() { # file [arguments...]
+    local file=$1
+    shift
+    "$orlavec" --replay "$file" --config "$work/empty.ini" --threshold 25 "$@"
+}
+
+status=0
+fail() {
+    echo "FAIL: $*" >&2
+    status=1
+}
+
+sox -D "$recording" -b 16 -r 48000 "$work/converted.wav"
+mkfifo "$work/fifo"
+for file in "$recording" "$work/converted.wav"; do
+    expected=$(replay "$file")
+    [ "$(printf '%s\n' "$expected" | tail -n1)" = $'00:00:02.000\tSignal Stop' ] ||
+        fail "$file: the timeline does not end at 2 s: $expected"
+    # how | output
+    rows=(
+        "pipe to /dev/stdin|$(cat "$file" | replay /dev/stdin)"
+        "pipe to -|$(cat "$file" | replay -)"
+        "file to -|$(replay - <"$file")"
+        "FIFO|$(cat "$file" >"$work/fifo" & replay "$work/fifo")"
+    )
+    for row in "${rows[@]}"; do
+        how=${row%%|*}
+        got=${row#*|}
+        [ "$got" = "$expected" ] || fail "$file, $how: '$got', expected '$expected'"
+    done
+done
+exit $status
