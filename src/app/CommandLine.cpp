@@ -4,9 +4,10 @@
 #include "core/TimeSpan.h"
 
 #include <QCommandLineParser>
-#include <QFileInfo>
 
 #include <algorithm>
+#include <cstring>
+#include <filesystem>
 
 namespace orlavec {
 
@@ -21,7 +22,87 @@ std::optional<int> ParseWholeNumber(const QString& text, int low, int high) {
     return value;
 }
 
+// The length of the UTF-8 sequence at `p` (at most `left` bytes), or 0 when it is not one:
+// overlong forms, surrogates and code points past U+10FFFF are not.
+std::size_t Utf8SequenceLength(const unsigned char* p, std::size_t left, char32_t& code) {
+    const unsigned char lead = p[0];
+    std::size_t length = 0;
+    char32_t min = 0;
+    if (lead < 0x80) {
+        code = lead;
+        return 1;
+    }
+    if (lead >= 0xC2 && lead <= 0xDF) {
+        length = 2;
+        code = lead & 0x1F;
+        min = 0x80;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+        length = 3;
+        code = lead & 0x0F;
+        min = 0x800;
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+        length = 4;
+        code = lead & 0x07;
+        min = 0x10000;
+    } else {
+        return 0;
+    }
+    if (length > left) {
+        return 0;
+    }
+    for (std::size_t i = 1; i < length; ++i) {
+        if ((p[i] & 0xC0) != 0x80) {
+            return 0;
+        }
+        code = code << 6 | (p[i] & 0x3F);
+    }
+    if (code < min || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) {
+        return 0;
+    }
+    return length;
+}
+
+constexpr char16_t kEscapeBase = 0xDC00; // + a byte that is not UTF-8, from 0x80 to 0xFF
+
 } // namespace
+
+QString ArgumentText(const char* bytes) {
+    const auto* p = reinterpret_cast<const unsigned char*>(bytes);
+    std::size_t left = std::strlen(bytes);
+    QString text;
+    text.reserve(static_cast<qsizetype>(left));
+    while (left > 0) {
+        char32_t code = 0;
+        const std::size_t length = Utf8SequenceLength(p, left, code);
+        if (length == 0) {
+            text.append(QChar(static_cast<char16_t>(kEscapeBase + *p)));
+            ++p;
+            --left;
+            continue;
+        }
+        text.append(QString::fromUcs4(&code, 1));
+        p += length;
+        left -= length;
+    }
+    return text;
+}
+
+std::string ArgumentBytes(const QString& text) {
+    std::string bytes;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char16_t unit = text[i].unicode();
+        if (unit >= kEscapeBase + 0x80 && unit <= kEscapeBase + 0xFF) {
+            bytes += static_cast<char>(unit - kEscapeBase);
+        } else if (QChar::isHighSurrogate(unit) && i + 1 < text.size() &&
+                   text[i + 1].isLowSurrogate()) {
+            bytes += QString(text.constData() + i, 2).toStdString();
+            ++i;
+        } else {
+            bytes += QString(text[i]).toStdString();
+        }
+    }
+    return bytes;
+}
 
 TCommandLineResult ParseCommandLine(const QStringList& arguments) {
     TCommandLineResult result;
@@ -132,10 +213,11 @@ TCommandLineResult ParseCommandLine(const QStringList& arguments) {
 
 bool LoadRunSettings(const TCommandLine& options, const std::string& executablePath,
                      TRunSettings& settings, QString& error) {
-    std::string path = options.ConfigFile.toStdString();
+    std::string path = ArgumentBytes(options.ConfigFile);
+    std::error_code ec;
     if (path.empty()) {
         path = FindConfigFilePath(executablePath);
-    } else if (!QFileInfo(options.ConfigFile).isFile()) {
+    } else if (!std::filesystem::is_regular_file(path, ec)) {
         error = QStringLiteral("Cannot read the configuration file '%1'.").arg(options.ConfigFile);
         return false;
     }

@@ -14,9 +14,9 @@ enum class TRunMode { Window, Headless, Replay, ListDevices, Help, Version };
 
 struct TCommandLine {
     TRunMode Mode = TRunMode::Window;
-    QString ReplayFile;
+    QString ReplayFile; // as ArgumentText gives it
     bool Launch = false;
-    QString ConfigFile; // empty: the usual place
+    QString ConfigFile; // as ArgumentText gives it; empty: the usual place
     std::optional<int> Threshold;
     std::optional<int> Device;
     std::optional<double> DelaiHigh; // milliseconds
@@ -27,6 +27,12 @@ struct TCommandLineResult {
     TCommandLine Options;
     QString Error; // one line; empty when the arguments are good
 };
+
+// An argument as text that keeps every byte of it: a file name may hold any bytes, not only
+// UTF-8. Bytes that are not part of UTF-8 text become the code units U+DC80 to U+DCFF,
+// which ArgumentBytes turns back into those bytes.
+QString ArgumentText(const char* bytes);
+std::string ArgumentBytes(const QString& text);
 
 // The arguments after the program name. Never exits and never prints.
 TCommandLineResult ParseCommandLine(const QStringList& arguments);

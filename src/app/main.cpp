@@ -100,7 +100,7 @@ int RunReplayMode(const TCommandLine& options) {
     }
 
     TRecordingReader reader;
-    if (!reader.Open(options.ReplayFile.toStdString())) {
+    if (!reader.Open(ArgumentBytes(options.ReplayFile))) {
         return Fail(QString::fromStdString(reader.ErrorText()), kExitUsage);
     }
     TReplayHost::TLauncher launcher;
@@ -125,7 +125,7 @@ int main(int argc, char* argv[]) {
     SurviveClosedPipes();
     QStringList arguments;
     for (int i = 1; i < argc; ++i) {
-        arguments << QString::fromLocal8Bit(argv[i]);
+        arguments << ArgumentText(argv[i]);
     }
     const TCommandLineResult parsed = ParseCommandLine(arguments);
     if (!parsed.Error.isEmpty()) {

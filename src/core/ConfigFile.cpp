@@ -72,21 +72,43 @@ std::string FindConfigFilePath(const std::string& exePath) {
 
 TConfigValues LoadConfigValues(const TIniFile& ini, const std::string& windowSection,
                                const TConfigValues& defaults) {
+    const std::string input = kInputSection;
+    // One reading of the file for all the keys. Numbers are read as ReadInteger reads them:
+    // the text of the key, or the default when it does not read as a number.
+    const std::vector<std::string> t = ini.ReadStrings({
+        {windowSection, "Top", ""},
+        {windowSection, "Left", ""},
+        {windowSection, "Width", ""},
+        {windowSection, "Height", ""},
+        {windowSection, "WindowState", ""},
+        {input, "Device", ""},
+        {input, "Threshold", ""},
+        {input, "Record", ""},
+        {input, "DelaiHigh", defaults.DelaiHigh},
+        {input, "ShellHigh", defaults.ShellHigh},
+        {input, "ParamHigh", defaults.ParamHigh},
+        {input, "DelaiDown", defaults.DelaiDown},
+        {input, "ShellDown", defaults.ShellDown},
+        {input, "ParamDown", defaults.ParamDown},
+    });
+    const auto number = [&t](std::size_t i, int fallback) {
+        return IniParseInteger(t[i]).value_or(fallback);
+    };
     TConfigValues v;
-    v.Top = ini.ReadInteger(windowSection, "Top", defaults.Top);
-    v.Left = ini.ReadInteger(windowSection, "Left", defaults.Left);
-    v.Width = ini.ReadInteger(windowSection, "Width", defaults.Width);
-    v.Height = ini.ReadInteger(windowSection, "Height", defaults.Height);
-    v.WindowState = ini.ReadInteger(windowSection, "WindowState", defaults.WindowState);
-    v.Device = ini.ReadInteger(kInputSection, "Device", defaults.Device);
-    v.Threshold = ini.ReadInteger(kInputSection, "Threshold", defaults.Threshold);
-    v.Record = ini.ReadBool(kInputSection, "Record", defaults.Record);
-    v.DelaiHigh = ini.ReadString(kInputSection, "DelaiHigh", defaults.DelaiHigh);
-    v.ShellHigh = ini.ReadString(kInputSection, "ShellHigh", defaults.ShellHigh);
-    v.ParamHigh = ini.ReadString(kInputSection, "ParamHigh", defaults.ParamHigh);
-    v.DelaiDown = ini.ReadString(kInputSection, "DelaiDown", defaults.DelaiDown);
-    v.ShellDown = ini.ReadString(kInputSection, "ShellDown", defaults.ShellDown);
-    v.ParamDown = ini.ReadString(kInputSection, "ParamDown", defaults.ParamDown);
+    v.Top = number(0, defaults.Top);
+    v.Left = number(1, defaults.Left);
+    v.Width = number(2, defaults.Width);
+    v.Height = number(3, defaults.Height);
+    v.WindowState = number(4, defaults.WindowState);
+    v.Device = number(5, defaults.Device);
+    v.Threshold = number(6, defaults.Threshold);
+    v.Record = number(7, defaults.Record ? 1 : 0) != 0;
+    v.DelaiHigh = t[8];
+    v.ShellHigh = t[9];
+    v.ParamHigh = t[10];
+    v.DelaiDown = t[11];
+    v.ShellDown = t[12];
+    v.ParamDown = t[13];
     return v;
 }
 

@@ -115,8 +115,8 @@ TLine ClassifyLine(std::string_view content, std::size_t begin, std::size_t text
     return line;
 }
 
-std::vector<TLine> SplitLines(std::string_view content) {
-    std::vector<TLine> lines;
+// Calls `visit` with each line in turn; stops early when it returns false.
+template <class Visit> void ForEachLine(std::string_view content, Visit visit) {
     std::size_t begin = 0;
     while (begin < content.size()) {
         const std::size_t newline = content.find('\n', begin);
@@ -125,9 +125,19 @@ std::vector<TLine> SplitLines(std::string_view content) {
         if (textEnd > begin && content[textEnd - 1] == '\r' && newline != std::string_view::npos) {
             --textEnd;
         }
-        lines.push_back(ClassifyLine(content, begin, textEnd, end));
+        if (!visit(ClassifyLine(content, begin, textEnd, end))) {
+            return;
+        }
         begin = end;
     }
+}
+
+std::vector<TLine> SplitLines(std::string_view content) {
+    std::vector<TLine> lines;
+    ForEachLine(content, [&lines](const TLine& line) {
+        lines.push_back(line);
+        return true;
+    });
     return lines;
 }
 
@@ -333,21 +343,46 @@ std::optional<std::string> ReplaceFileAtomically(const std::string& target,
 
 std::optional<std::string> IniFindValue(const std::string& content, const std::string& section,
                                         const std::string& ident) {
-    const std::string_view key = TrimSpaces(ident);
-    if (key.empty()) {
-        return std::nullopt;
+    return std::move(IniFindValues(content, {{section, ident}}).front());
+}
+
+std::vector<std::optional<std::string>> IniFindValues(const std::string& content,
+                                                      const std::vector<TIniKey>& keys) {
+    // Each key is looked for in the first section of its name only, and the first line of
+    // its name there decides, with or without "=". One pass, keeping no line: a file of any
+    // size costs its own bytes and nothing per line.
+    enum class TState { BeforeSection, InSection, Decided };
+    std::vector<std::optional<std::string>> values(keys.size());
+    std::vector<TState> states(keys.size(), TState::BeforeSection);
+    std::size_t open = keys.size();
+    for (std::size_t k = 0; k < keys.size(); ++k) {
+        if (TrimSpaces(keys[k].Ident).empty()) {
+            states[k] = TState::Decided;
+            --open;
+        }
     }
-    const std::vector<TLine> lines = SplitLines(content);
-    const std::size_t header = FindSection(lines, TrimSpaces(section));
-    if (header == lines.size()) {
-        return std::nullopt;
-    }
-    const std::size_t end = SectionEnd(lines, header);
-    const std::size_t found = FindKey(lines, header + 1, end, key);
-    if (found == end || !lines[found].HasEquals) {
-        return std::nullopt;
-    }
-    return CutChars(Unquote(lines[found].Value), kIniValueMaxChars);
+    ForEachLine(content, [&](const TLine& line) {
+        for (std::size_t k = 0; k < keys.size(); ++k) {
+            if (line.Kind == TLineKind::Section) {
+                if (states[k] == TState::InSection) { // the section ended without the key
+                    states[k] = TState::Decided;
+                    --open;
+                } else if (states[k] == TState::BeforeSection &&
+                           SameIgnoringAsciiCase(line.Name, TrimSpaces(keys[k].Section))) {
+                    states[k] = TState::InSection;
+                }
+            } else if (line.Kind == TLineKind::Entry && states[k] == TState::InSection &&
+                       SameIgnoringAsciiCase(line.Name, TrimSpaces(keys[k].Ident))) {
+                if (line.HasEquals) {
+                    values[k] = CutChars(Unquote(line.Value), kIniValueMaxChars);
+                }
+                states[k] = TState::Decided;
+                --open;
+            }
+        }
+        return open > 0;
+    });
+    return values;
 }
 
 bool IniCanWrite(const std::string& section, const std::string& ident, const std::string& value) {
@@ -494,17 +529,34 @@ bool IsReadOnlyFile(const std::string& path) {
 
 std::string TIniFile::ReadString(const std::string& section, const std::string& ident,
                                  const std::string& defaultValue) const {
+    return std::move(ReadStrings({{section, ident, defaultValue}}).front());
+}
+
+std::vector<std::string> TIniFile::ReadStrings(const std::vector<TIniRead>& reads) const {
+    std::vector<std::optional<std::string>> values(reads.size());
     if (const std::optional<std::string> content = ReadWholeFile(FFileName)) {
-        if (std::optional<std::string> value = IniFindValue(*content, section, ident)) {
-            return std::move(*value);
+        std::vector<TIniKey> keys;
+        keys.reserve(reads.size());
+        for (const TIniRead& read : reads) {
+            keys.push_back({read.Section, read.Ident});
         }
+        values = IniFindValues(*content, keys);
     }
-    // The default goes through the same buffer, losing its trailing spaces.
-    std::string_view fallback = defaultValue;
-    while (!fallback.empty() && fallback.back() == ' ') {
-        fallback.remove_suffix(1);
+    std::vector<std::string> texts;
+    texts.reserve(reads.size());
+    for (std::size_t i = 0; i < reads.size(); ++i) {
+        if (values[i]) {
+            texts.push_back(std::move(*values[i]));
+            continue;
+        }
+        // The default goes through the same buffer, losing its trailing spaces.
+        std::string_view fallback = reads[i].Default;
+        while (!fallback.empty() && fallback.back() == ' ') {
+            fallback.remove_suffix(1);
+        }
+        texts.push_back(CutChars(fallback, kIniValueMaxChars));
     }
-    return CutChars(fallback, kIniValueMaxChars);
+    return texts;
 }
 
 int TIniFile::ReadInteger(const std::string& section, const std::string& ident,

@@ -2,6 +2,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 // An INI file read and written by the Windows private-profile rules, so that a file written by
 // the original Windows program reads the same here and the other way round.
@@ -24,6 +25,14 @@ constexpr std::size_t kIniValueMaxChars = 1023;
 // content after one write. Both accept any bytes.
 std::optional<std::string> IniFindValue(const std::string& content, const std::string& section,
                                         const std::string& ident);
+
+struct TIniKey {
+    std::string Section;
+    std::string Ident;
+};
+// What IniFindValue finds for each key, from one pass over the content.
+std::vector<std::optional<std::string>> IniFindValues(const std::string& content,
+                                                      const std::vector<TIniKey>& keys);
 std::string IniReplaceValue(const std::string& content, const std::string& section,
                             const std::string& ident, const std::string& value);
 
@@ -42,6 +51,12 @@ std::optional<int> IniParseInteger(const std::string& text);
 // by its owner is still left alone).
 bool IsReadOnlyFile(const std::string& path);
 
+struct TIniRead {
+    std::string Section;
+    std::string Ident;
+    std::string Default;
+};
+
 class TIniFile final {
 public:
     explicit TIniFile(std::string fileName) : FFileName(std::move(fileName)) {}
@@ -53,6 +68,9 @@ public:
                            const std::string& defaultValue) const;
     int ReadInteger(const std::string& section, const std::string& ident, int defaultValue) const;
     bool ReadBool(const std::string& section, const std::string& ident, bool defaultValue) const;
+    // Several values from one reading of the file, each as ReadString gives it: a settings
+    // file is read and parsed once, not once for each of its keys.
+    std::vector<std::string> ReadStrings(const std::vector<TIniRead>& reads) const;
 
     // False when the value could not be written; the file is then unchanged and LastError()
     // says why. A read-only file is never written.

@@ -71,9 +71,13 @@ bool ShellOpen(const QString& program, const QString& parameters,
         process.setArguments(*words);
     } else {
         // A document, a folder or a URL: the desktop decides what opens it. Like the
-        // shell's "open" of a document, the parameters do not reach the opener.
+        // shell's "open" of a document, the parameters do not reach the opener. A text that
+        // starts with "-" would be an option of xdg-open's; it can only be a file name in the
+        // current folder (a URL starts with its scheme), so it goes as its full path.
         process.setProgram(QStringLiteral("xdg-open"));
-        process.setArguments({program});
+        process.setArguments({program.startsWith(QLatin1Char('-'))
+                                  ? QFileInfo(program).absoluteFilePath()
+                                  : program});
     }
     // startDetached double-forks: the child is reparented and never becomes our zombie.
     return process.startDetached();

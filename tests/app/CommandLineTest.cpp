@@ -90,4 +90,32 @@ TEST(CommandLine, HelpNamesEveryOption) {
     }
 }
 
+// File names are bytes: every argument comes back byte for byte, and UTF-8 reads as text.
+TEST(CommandLine, ArgumentsKeepEveryByte) {
+    const struct {
+        const char* Bytes;
+        const char* What;
+    } names[] = {
+        {"plain.wav", "ASCII"},
+        {"\xC3\xA9t\xC3\xA9.wav", "UTF-8"},
+        {"\xF0\x9F\x8E\xB5.wav", "UTF-8 beyond the BMP"},
+        {"caf\xE9.wav", "Latin-1"},
+        {"\xFF\xFE.wav", "bytes that never start UTF-8"},
+        {"cut\xC3", "a cut sequence"},
+        {"\xC0\xAF.wav", "an overlong slash"},
+        {"\xED\xA0\x80", "an encoded surrogate"},
+        {"\xF4\x90\x80\x80", "past U+10FFFF"},
+    };
+    for (const auto& name : names) {
+        EXPECT_EQ(ArgumentBytes(ArgumentText(name.Bytes)), std::string(name.Bytes)) << name.What;
+    }
+    EXPECT_EQ(ArgumentText("\xC3\xA9t\xC3\xA9.wav"), QStringLiteral("\u00E9t\u00E9.wav"));
+    EXPECT_EQ(ArgumentText("\xF0\x9F\x8E\xB5"), QString::fromUtf8("\xF0\x9F\x8E\xB5"));
+    const TCommandLineResult r =
+        ParseCommandLine({QStringLiteral("--replay"), ArgumentText("caf\xE9.wav"),
+                          QStringLiteral("--config"), ArgumentText("\xFF.ini")});
+    EXPECT_EQ(ArgumentBytes(r.Options.ReplayFile), "caf\xE9.wav");
+    EXPECT_EQ(ArgumentBytes(r.Options.ConfigFile), "\xFF.ini");
+}
+
 } // namespace

@@ -301,6 +301,17 @@ TEST_F(ReplayTest, AnyRateOfSoundComesOutAtTheCaptureRateAndSlowerOnesAreRefused
     }
 }
 
+TEST_F(ReplayTest, AnEmptyRecordingStartsAndStops) {
+    const TFormat empty[] = {{"empty-u8.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_U8, 44100, 1},
+                             {"empty-s16.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_16, 44100, 1}};
+    for (const TFormat& format : empty) {
+        EXPECT_THAT(
+            Replay(Write({}, format), TReplaySettings{}),
+            ::testing::ElementsAre("00:00:00.000\tSignal Start", "00:00:00.000\tSignal Stop"))
+            << format.Name;
+    }
+}
+
 TEST_F(ReplayTest, FilesThatAreNotAudioAreRefused) {
     const std::string text = Dir + "/notes.wav";
     std::FILE* f = std::fopen(text.c_str(), "w");

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # A recording reaches --replay whole, whichever way it is given: a path, a pipe read through
 # /dev/stdin, "-" (standard input) from a pipe or a file, a FIFO. Nothing of its start may
-# be lost to a second opening.
+# be lost to a second opening. Names that are not UTF-8 reach it too.
 #   replay-input.sh ORLAVEC RECORDING
 # RECORDING is 8-bit mono at 44,100 Hz, the capture format; a 16-bit 48,000 Hz copy made
 # here goes through the converter too.
@@ -42,4 +42,11 @@ for file in "$recording" "$work/converted.wav"; do
         [ "$got" = "$expected" ] || fail "$file, $how: '$got', expected '$expected'"
     done
 done
+# File names are bytes, not always UTF-8: a recording and a settings file named in Latin-1.
+latin1=$'caf\xe9'
+cp "$recording" "$work/$latin1.wav"
+printf '[Input]\nThreshold=255\n' >"$work/$latin1.ini"
+got=$("$orlavec" --replay "$work/$latin1.wav" --config "$work/$latin1.ini" 2>&1) || true
+expected=$'00:00:00.000\tSignal Start\n00:00:02.000\tSignal Stop'
+[ "$got" = "$expected" ] || fail "names in Latin-1: '$got', expected '$expected'"
 exit $status

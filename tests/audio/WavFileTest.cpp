@@ -11,6 +11,8 @@
 #include <filesystem>
 #include <fstream>
 
+#include <sys/stat.h>
+
 using namespace orlavec;
 using namespace orlavec::test;
 using ::testing::ElementsAre;
@@ -196,6 +198,23 @@ INSTANTIATE_TEST_SUITE_P(
     Table, WavFileBadInputTest,
     ::testing::Values(TBadFileCase{"Missing", [] { return OutputPath("no-such-recording.wav"); },
                                    -1, "the file does not exist."},
+                      TBadFileCase{"Folder",
+                                   [] {
+                                       const std::string path = OutputPath("wav-folder.wav");
+                                       std::filesystem::create_directories(path);
+                                       return path;
+                                   },
+                                   -1, "it is a folder, not a recording."},
+                      TBadFileCase{"Fifo",
+                                   [] {
+                                       const std::string path = OutputPath("wav-fifo.wav");
+                                       std::filesystem::remove(path);
+                                       ::mkfifo(path.c_str(), 0600);
+                                       return path;
+                                   },
+                                   -1, "it is not a regular file."},
+                      TBadFileCase{"Device", [] { return std::string("/dev/null"); }, -1,
+                                   "it is not a regular file."},
                       TBadFileCase{"Truncated",
                                    [] {
                                        const std::string path = GoodFile("wav-truncated.wav");

@@ -4,7 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <filesystem>
+#include <fstream>
+#include <string>
 
 #include <sys/stat.h>
 
@@ -121,6 +124,34 @@ TEST_F(ConfigValuesTest, ReadsEachKeyFromItsSection) {
     EXPECT_EQ(v.Left, -5);
     EXPECT_EQ(v.Top, 174);
     EXPECT_EQ(LoadConfigValues(Ini, "B", WindowDefaults()).Left, 99);
+}
+
+// The bytes this process has read through read() so far (all descriptors together).
+std::uint64_t BytesRead() {
+    std::ifstream io("/proc/self/io");
+    std::string name;
+    std::uint64_t value = 0;
+    while (io >> name >> value) {
+        if (name == "rchar:") {
+            return value;
+        }
+    }
+    ADD_FAILURE() << "no rchar in /proc/self/io";
+    return 0;
+}
+
+TEST_F(ConfigValuesTest, ReadsTheFileOnceForAllItsKeys) {
+    // A megabyte of blank lines before the keys: a file read for each key is read 14 times.
+    const std::string blank(1 << 20, '\n');
+    WriteBytes(File, blank + "[Input]\nThreshold=40\nShellDown=x\n");
+    const std::uint64_t before = BytesRead();
+    const TConfigValues v = LoadConfigValues(Ini, "Orlavec", WindowDefaults());
+    const std::uint64_t read = BytesRead() - before;
+    EXPECT_EQ(v.Threshold, 40);
+    EXPECT_EQ(v.ShellDown, "x");
+    EXPECT_EQ(v.DelaiHigh, "00h00m00s100ms");
+    EXPECT_GE(read, blank.size());
+    EXPECT_LT(read, 2 * blank.size());
 }
 
 TEST_F(ConfigValuesTest, FirstSaveWritesTheKnownLayout) {

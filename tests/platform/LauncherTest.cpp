@@ -161,14 +161,22 @@ TEST_F(LauncherTest, OtherTextsGoToTheDesktopOpener) {
     qputenv("PATH", Dir.path().toUtf8() + ":" + oldPath);
     const QString document = Dir.filePath(QStringLiteral("notes.txt"));
     QFile(document).open(QIODevice::WriteOnly);
+    // A text that starts with "-" is a file name in the current folder, never an option of
+    // the opener's.
+    const QString current = QDir::currentPath() + QLatin1Char('/');
     struct Case {
         QString Text;
-    } cases[] = {{document}, {Dir.path()}, {QStringLiteral("https://example.org/a b")}};
+        QString Opened;
+    } cases[] = {{document, document},
+                 {Dir.path(), Dir.path()},
+                 {QStringLiteral("https://example.org/a b"), QStringLiteral("https://example.org/a b")},
+                 {QStringLiteral("-notes.txt"), current + QStringLiteral("-notes.txt")},
+                 {QStringLiteral("--help"), current + QStringLiteral("--help")}};
     for (const Case& c : cases) {
         QFile::remove(Out);
         EXPECT_EQ(ResolveExecutable(c.Text), QString());
         ASSERT_TRUE(ShellOpen(c.Text, QStringLiteral("ignored words")));
-        EXPECT_EQ(WaitForLines(Out), QStringList{c.Text});
+        EXPECT_EQ(WaitForLines(Out), QStringList{c.Opened});
     }
     qputenv("PATH", oldPath);
 }

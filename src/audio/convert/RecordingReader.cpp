@@ -93,7 +93,9 @@ public:
             }
         }
         got = std::min(count, FEnd - FPos);
-        const std::uint8_t* view = FBlock.data() + FPos;
+        // An empty recording never gets a block: its view is empty, not missing.
+        static constexpr std::uint8_t kNothing = 0;
+        const std::uint8_t* view = FBlock.empty() ? &kNothing : FBlock.data() + FPos;
         FPos += got;
         return view;
     }

@@ -192,9 +192,23 @@ std::optional<std::vector<TCaptureDevice>> TWavFileBackend::ListDevices() {
 MMRESULT TWavFileBackend::OpenStream(HWAVEIN handle, const TCaptureDevice*, const WAVEFORMATEX& f,
                                      QObject* target, std::unique_ptr<TCaptureStream>& stream) {
     const std::string prefix = "Could not open the recording " + FPath + ": ";
+    // Looping and the truncation check need a file that can be read again and measured.
     std::error_code ec;
-    if (!std::filesystem::is_regular_file(FPath, ec)) {
+    const std::filesystem::file_status status = std::filesystem::status(FPath, ec);
+    if (status.type() == std::filesystem::file_type::not_found) {
         SetOpenError(prefix + "the file does not exist.");
+        return MMSYSERR_NODRIVER;
+    }
+    if (ec) {
+        SetOpenError(prefix + "it cannot be read (" + ec.message() + ").");
+        return MMSYSERR_NODRIVER;
+    }
+    if (status.type() == std::filesystem::file_type::directory) {
+        SetOpenError(prefix + "it is a folder, not a recording.");
+        return MMSYSERR_NODRIVER;
+    }
+    if (status.type() != std::filesystem::file_type::regular) {
+        SetOpenError(prefix + "it is not a regular file.");
         return MMSYSERR_NODRIVER;
     }
     SF_INFO info{};
