@@ -167,11 +167,12 @@ TEST_F(LauncherTest, OtherTextsGoToTheDesktopOpener) {
     struct Case {
         QString Text;
         QString Opened;
-    } cases[] = {{document, document},
-                 {Dir.path(), Dir.path()},
-                 {QStringLiteral("https://example.org/a b"), QStringLiteral("https://example.org/a b")},
-                 {QStringLiteral("-notes.txt"), current + QStringLiteral("-notes.txt")},
-                 {QStringLiteral("--help"), current + QStringLiteral("--help")}};
+    } cases[] = {
+        {document, document},
+        {Dir.path(), Dir.path()},
+        {QStringLiteral("https://example.org/a b"), QStringLiteral("https://example.org/a b")},
+        {QStringLiteral("-notes.txt"), current + QStringLiteral("-notes.txt")},
+        {QStringLiteral("--help"), current + QStringLiteral("--help")}};
     for (const Case& c : cases) {
         QFile::remove(Out);
         EXPECT_EQ(ResolveExecutable(c.Text), QString());
