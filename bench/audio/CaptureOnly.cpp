@@ -4,6 +4,7 @@
 //   orlavec_capture_only [seconds] [device-id]
 //
 // At the end it prints the buffers handed over and its own CPU time and peak RSS.
+#include "audio/BackendFactory.h"
 #include "audio/WaveInput.h"
 
 #include <QCoreApplication>
@@ -21,9 +22,9 @@ int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     const double seconds = argc > 1 ? std::atof(argv[1]) : 60.0;
     const int device = argc > 2 ? std::atoi(argv[2]) : WAVE_MAPPER;
-    SetWaveErrorHook(&PrintWaveError);
 
-    TWaveInput input;
+    const auto backend = CreateCaptureBackend();
+    TWaveInput input(*backend, PrintWaveError);
     input.WaveFormat = PcmWaveFormat(44100, 1, 8);
     input.SetBufferSize(4408);
     input.SetDeviceID(device);

@@ -11,11 +11,6 @@ namespace orlavec {
 
 namespace {
 
-std::unique_ptr<TCaptureBackend>& Current() {
-    static std::unique_ptr<TCaptureBackend> backend;
-    return backend;
-}
-
 std::string Env(const char* name) {
     const char* value = std::getenv(name);
     return value != nullptr ? value : "";
@@ -38,18 +33,6 @@ std::unique_ptr<TCaptureBackend> CreateCaptureBackend() {
     }
     pulse.reset();
     return std::make_unique<TAlsaBackend>();
-}
-
-TCaptureBackend& WaveInBackend() {
-    auto& backend = Current();
-    if (!backend) {
-        backend = CreateCaptureBackend();
-    }
-    return *backend;
-}
-
-void SetWaveInBackend(std::unique_ptr<TCaptureBackend> backend) {
-    Current() = std::move(backend);
 }
 
 } // namespace orlavec

@@ -12,12 +12,7 @@ namespace orlavec {
 //  2. otherwise, if a PulseAudio server answers (PULSE_SERVER, else the user's server,
 //     PipeWire's pulse server included; none is ever spawned): PulseAudio;
 //  3. otherwise ALSA.
+// Each mode that captures makes its one back end at start and hands it to its components.
 std::unique_ptr<TCaptureBackend> CreateCaptureBackend();
-
-// The process-wide back end, created by CreateCaptureBackend() on first use.
-TCaptureBackend& WaveInBackend();
-// Puts a back end of the caller's choice in place, before first use (tests, replays).
-// The previous one, if any, is destroyed: no component may still use it.
-void SetWaveInBackend(std::unique_ptr<TCaptureBackend> backend);
 
 } // namespace orlavec

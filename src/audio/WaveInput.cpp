@@ -1,8 +1,6 @@
 // TWaveInput: the wave input component, capturing through a back end into alternating buffers.
 #include "audio/WaveInput.h"
 
-#include "audio/BackendFactory.h"
-
 #include <atomic>
 #include <cstdio>
 #include <cstring>
@@ -33,17 +31,11 @@ std::int32_t NextNotifierHandle() {
     return ++last;
 }
 
-TWaveErrorHook& ErrorHook() {
-    static TWaveErrorHook hook;
-    return hook;
-}
-
 } // namespace
 
-TWaveInput::TWaveInput(QObject* owner, TCaptureBackend* backend)
-    : QObject(owner), WaveFormat(DefaultWaveFormat()),
-      FBackend(backend != nullptr ? *backend : WaveInBackend()),
-      FNotifier(std::make_unique<TWaveNotifier>(*this)) {
+TWaveInput::TWaveInput(TCaptureBackend& backend, TWaveErrorReport showWaveError, QObject* owner)
+    : QObject(owner), WaveFormat(DefaultWaveFormat()), FBackend(backend),
+      FShowWaveError(std::move(showWaveError)), FNotifier(std::make_unique<TWaveNotifier>(*this)) {
     FHandle = NextNotifierHandle();
 }
 
@@ -214,10 +206,6 @@ void TWaveInput::CloseDevice() {
     FClosing = false;
 }
 
-void FillDeviceList(QStringList& list) {
-    FillDeviceList(list, WaveInBackend());
-}
-
 void FillDeviceList(QStringList& list, TCaptureBackend& backend) {
     list.clear();
     list.append(QStringLiteral("[Wave mapper]"));
@@ -235,19 +223,12 @@ void PrintWaveError(const QString& text) {
     std::fflush(stderr);
 }
 
-void ShowWaveError(const QString& text) {
-    const TWaveErrorHook hook = ErrorHook(); // a copy: the hook may replace itself
-    if (hook) {
-        hook(text);
+void TWaveInput::ShowWaveError(const QString& text) {
+    if (FShowWaveError) {
+        FShowWaveError(text);
     } else {
         PrintWaveError(text);
     }
-}
-
-TWaveErrorHook SetWaveErrorHook(TWaveErrorHook hook) {
-    TWaveErrorHook previous = std::move(ErrorHook());
-    ErrorHook() = std::move(hook);
-    return previous;
 }
 
 } // namespace orlavec

@@ -20,12 +20,18 @@ class TWaveNotifier;
 
 using TWaveAudioInEvent = std::function<void(TWaveInput* Sender, PWaveHdr pwavehdr)>;
 
+// How the component reports a failure: a program with windows passes ShowWaveErrorBox (a
+// modal box captioned "Error" with only an OK button); without one the text goes to stderr
+// (PrintWaveError), so that the component needs no window system.
+using TWaveErrorReport = std::function<void(const QString& text)>;
+
 // Records from one capture device into two buffers that take turns and hands each filled
 // buffer to OnWaveAudioIn, on the thread that owns the component.
 class TWaveInput final : public QObject {
 public:
-    // Without a back end, the process-wide one (WaveInBackend()) is used.
-    explicit TWaveInput(QObject* owner = nullptr, TCaptureBackend* backend = nullptr);
+    // The back end must outlive the component.
+    explicit TWaveInput(TCaptureBackend& backend, TWaveErrorReport showWaveError = {},
+                        QObject* owner = nullptr);
     ~TWaveInput() override;
 
     std::int32_t Handle() const { return FHandle; }
@@ -56,6 +62,7 @@ private:
     void InitHeaders();
     bool AddNextBuffer();
     void CloseDevice();
+    void ShowWaveError(const QString& text);
 
     std::int32_t FHandle = 0;
     std::int32_t FDeviceID = 0;
@@ -68,25 +75,16 @@ private:
     std::array<std::unique_ptr<std::uint8_t[]>, 2> FBuffers;
 
     TCaptureBackend& FBackend;
+    TWaveErrorReport FShowWaveError;
     std::unique_ptr<TWaveNotifier> FNotifier; // stands in for the hidden window
     bool FClosing = false;
 };
 
 // Clears the list, then adds "[Wave mapper]" and the name of each capture device in device
 // order: list position k stands for device number k - 1.
-void FillDeviceList(QStringList& list);
 void FillDeviceList(QStringList& list, TCaptureBackend& backend);
 
-// Reports a failure of the component through the hook in place: the window puts the modal
-// box in place (ShowWaveErrorBox, captioned "Error" with only an OK button); without a hook
-// the text goes to stderr, so that the component needs no window system.
-void ShowWaveError(const QString& text);
-
-using TWaveErrorHook = std::function<void(const QString& text)>;
-// Replaces what ShowWaveError does (an empty hook restores the default) and returns the
-// hook that was in place.
-TWaveErrorHook SetWaveErrorHook(TWaveErrorHook hook);
-// The two ready-made behaviours; the box is in the library orlavec_audio_box.
+// The two ready-made reports; the box is in the library orlavec_widgets.
 void ShowWaveErrorBox(const QString& text);
 void PrintWaveError(const QString& text);
 

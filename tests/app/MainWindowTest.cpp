@@ -63,22 +63,21 @@ class TForm1Test : public QObject {
 
 private:
     QTemporaryDir FDir;
-    TFakeBackend* FFake = nullptr;
+    std::unique_ptr<TFakeBackend> FFake;
 
     QString Ini() const { return FDir.filePath(QStringLiteral("orlavec.ini")); }
     QString Exe() const { return FDir.filePath(QStringLiteral("orlavec")); }
-
-    std::unique_ptr<TForm1> NewForm() {
-        return std::make_unique<TForm1>(TForm1Options{Exe(), Ini()});
+    TForm1Options Options(const QString& ini) const {
+        return {.ExecutablePath = Exe(), .ConfigPath = ini, .Backend = FFake.get()};
     }
+
+    std::unique_ptr<TForm1> NewForm() { return std::make_unique<TForm1>(Options(Ini())); }
 
 private slots:
     void init() {
         QVERIFY(FDir.isValid());
         QFile::remove(Ini());
-        auto fake = std::make_unique<TFakeBackend>();
-        FFake = fake.get();
-        SetWaveInBackend(std::move(fake));
+        FFake = std::make_unique<TFakeBackend>();
         qputenv("XDG_CONFIG_HOME", FDir.filePath(QStringLiteral("config")).toUtf8());
     }
 
@@ -219,7 +218,7 @@ private slots:
         const QString blocked = FDir.filePath(QStringLiteral("file-not-folder"));
         WriteAll(blocked, "x");
         const QString path = blocked + QStringLiteral("/orlavec.ini");
-        TForm1 form(TForm1Options{Exe(), path});
+        TForm1 form(Options(path));
         TBoxWatcher watcher;
         watcher.Arm();
         form.SaveConfig();
@@ -271,7 +270,7 @@ private slots:
     }
 
     void NoDeviceEndsTheProgram() {
-        SetWaveInBackend(std::make_unique<TFakeBackend>(std::vector<std::string>{}));
+        FFake = std::make_unique<TFakeBackend>(std::vector<std::string>{});
         TBoxWatcher watcher;
         watcher.Arm();
         bool ended = false;

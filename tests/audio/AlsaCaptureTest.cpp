@@ -35,7 +35,7 @@ TEST_P(AlsaCaptureTest, HandsOverFullBuffersAlternately) {
     const auto position = list.indexOf(GetParam().Pcm);
     ASSERT_GT(position, 0) << list.join(", ").toStdString();
 
-    TWaveInput input(nullptr, &backend);
+    TWaveInput input(backend, errors.Report());
     SetUpLikeTheMainWindow(input);
     input.SetDeviceID(static_cast<int>(position) - 1);
     std::vector<int> order;
@@ -72,7 +72,7 @@ INSTANTIATE_TEST_SUITE_P(Pcms, AlsaCaptureTest,
 TEST(AlsaOpenTest, DeviceNumberPastTheListIsRefused) {
     TErrorLog errors;
     TAlsaBackend backend;
-    TWaveInput input(nullptr, &backend);
+    TWaveInput input(backend, errors.Report());
     SetUpLikeTheMainWindow(input);
     input.SetDeviceID(static_cast<int>(backend.GetNumDevs()));
     input.SetActive(true);

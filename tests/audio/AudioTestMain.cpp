@@ -1,5 +1,3 @@
-#include "audio/WaveInput.h"
-
 #include <QApplication>
 
 #include <gtest/gtest.h>
@@ -11,8 +9,6 @@ int main(int argc, char** argv) {
         qputenv("QT_QPA_PLATFORM", "offscreen");
     }
     QApplication app(argc, argv);
-    // As in the window: failures show their box.
-    orlavec::SetWaveErrorHook(orlavec::ShowWaveErrorBox);
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }

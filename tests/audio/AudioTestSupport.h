@@ -41,23 +41,24 @@ inline void PumpFor(int ms) {
     PumpUntil([] { return false; }, ms);
 }
 
-// Collects what ShowWaveError is given, instead of showing boxes, while it lives.
+// Collects what a component reports through Report(), instead of showing boxes; it must
+// outlive the component.
 class TErrorLog {
 public:
-    explicit TErrorLog(std::function<std::string()> tag = {}) : FTag(std::move(tag)) {
-        FPrevious = SetWaveErrorHook([this](const QString& text) {
-            Messages.push_back(text.toStdString() + (FTag ? FTag() : std::string()));
-        });
-    }
-    ~TErrorLog() { SetWaveErrorHook(std::move(FPrevious)); }
+    explicit TErrorLog(std::function<std::string()> tag = {}) : FTag(std::move(tag)) {}
     TErrorLog(const TErrorLog&) = delete;
     TErrorLog& operator=(const TErrorLog&) = delete;
+
+    TWaveErrorReport Report() {
+        return [this](const QString& text) {
+            Messages.push_back(text.toStdString() + (FTag ? FTag() : std::string()));
+        };
+    }
 
     std::vector<std::string> Messages;
 
 private:
     std::function<std::string()> FTag;
-    TWaveErrorHook FPrevious;
 };
 
 // A detector host whose input is a real TWaveInput and whose log lines carry the tick count.

@@ -60,7 +60,7 @@ struct TArrival {
 
 class PulseCaptureTest : public ::testing::Test {
 protected:
-    PulseCaptureTest() : Input(nullptr, &Backend) {
+    PulseCaptureTest() : Input(Backend, Errors.Report()) {
         SetUpLikeTheMainWindow(Input);
         Input.SetDeviceID(WAVE_MAPPER); // the server's default source: the sink's monitor
         Input.SetOnWaveAudioIn([this](TWaveInput* w, PWaveHdr h) {

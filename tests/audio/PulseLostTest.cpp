@@ -65,7 +65,7 @@ TEST_P(PulseLostTest, EndsClosedLogsSignalStopAndCanStartAgain) {
     ASSERT_TRUE(server.Script("start"));
     TErrorLog errors;
     TPulseBackend backend(server.Server());
-    TWaveInput input(nullptr, &backend);
+    TWaveInput input(backend, errors.Report());
     SetUpLikeTheMainWindow(input);
     TManualClock clock(1000);
     TWaveTestHost host(input, clock);
@@ -130,7 +130,7 @@ TEST(PulseVanishedTest, AListedSourceThatIsGoneAtOpenIsRefused) {
     const auto position = list.indexOf("Monitor of Null Output");
     ASSERT_GT(position, 0);
     ASSERT_TRUE(server.Pactl({"unload-module", "module-null-sink"}));
-    TWaveInput input(nullptr, &backend);
+    TWaveInput input(backend, errors.Report());
     SetUpLikeTheMainWindow(input);
     input.SetDeviceID(static_cast<int>(position) - 1);
     input.SetActive(true);
@@ -146,7 +146,7 @@ TEST(PulseNoServerTest, NothingAnswersSoNoDeviceAndOpenFails) {
     QStringList list;
     FillDeviceList(list, backend);
     EXPECT_THAT(list, ElementsAre("[Wave mapper]"));
-    TWaveInput input(nullptr, &backend);
+    TWaveInput input(backend, errors.Report());
     SetUpLikeTheMainWindow(input);
     input.SetDeviceID(WAVE_MAPPER);
     input.SetActive(true);

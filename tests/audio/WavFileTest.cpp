@@ -43,7 +43,7 @@ protected:
     // Plays the file to its end through a component set up like the main window's.
     TCapture PlayToTheEnd(const std::string& path, TWavFileOptions options, int timeoutMs = 10000) {
         TWavFileBackend backend(path, options);
-        TWaveInput input(nullptr, &backend);
+        TWaveInput input(backend, Errors.Report());
         SetUpLikeTheMainWindow(input);
         TCapture c;
         input.SetOnWaveAudioIn([&](TWaveInput* w, PWaveHdr h) {
@@ -108,7 +108,7 @@ TEST_F(WavFileTest, LoopingStartsAgainAtTheEnd) {
     std::vector<std::uint8_t> bytes(kBuffer + kBuffer / 2, 200);
     ASSERT_TRUE(WriteWav(path, 44100, 1, SF_FORMAT_PCM_U8, FromBytes(bytes)));
     TWavFileBackend backend(path, {TWavPacing::AsFastAsConsumed, true});
-    TWaveInput input(nullptr, &backend);
+    TWaveInput input(backend, Errors.Report());
     SetUpLikeTheMainWindow(input);
     int buffers = 0;
     bool allFull = true;
@@ -134,7 +134,7 @@ TEST_F(WavFileTest, FastReplayDrivesTheDetectorInAudioTime) {
     const std::string path = OutputPath("wav-silence-tone.wav");
     ASSERT_TRUE(WriteWav(path, 44100, 1, SF_FORMAT_PCM_U8, FromBytes(bytes)));
     TWavFileBackend backend(path, {TWavPacing::AsFastAsConsumed, false});
-    TWaveInput input(nullptr, &backend);
+    TWaveInput input(backend, Errors.Report());
     SetUpLikeTheMainWindow(input);
     TManualClock clock(0);
     TWaveTestHost host(input, clock);
@@ -176,7 +176,7 @@ TEST_P(WavFileBadInputTest, IsTurnedDownWithAClearMessage) {
     TErrorLog errors;
     const std::string path = c.Make();
     TWavFileBackend backend(path);
-    TWaveInput input(nullptr, &backend);
+    TWaveInput input(backend, errors.Report());
     SetUpLikeTheMainWindow(input);
     input.SetDeviceID(c.DeviceID);
     input.SetActive(true);

@@ -31,7 +31,7 @@ class WaveInputTest : public ::testing::Test {
 protected:
     WaveInputTest()
         : Errors([this] { return Fake.OpenHandle() != 0 ? " [open]" : " [closed]"; }),
-          Input(nullptr, &Fake) {
+          Input(Fake, Errors.Report()) {
         SetUpLikeTheMainWindow(Input);
         Input.SetOnWaveAudioIn([this](TWaveInput* sender, PWaveHdr header) {
             EXPECT_EQ(sender, &Input);
@@ -293,7 +293,7 @@ TEST_F(WaveInputTest, TurningOffWhileClosedDoesNothing) {
 
 TEST_F(WaveInputTest, DestroyingWhileCapturingClosesTheDevice) {
     {
-        TWaveInput local(nullptr, &Fake);
+        TWaveInput local(Fake, Errors.Report());
         SetUpLikeTheMainWindow(local);
         local.SetActive(true);
         ASSERT_NE(Fake.OpenHandle(), 0u);
@@ -378,9 +378,21 @@ INSTANTIATE_TEST_SUITE_P(
                                 {"[Wave mapper]", "Microphone"}}),
     [](const auto& info) { return std::string(info.param.Name); });
 
-// ---- The error box.
+// ---- Where failures go.
 
-TEST(ShowWaveErrorTest, DefaultIsAModalBoxCaptionedErrorWithOnlyOk) {
+TEST(ShowWaveErrorTest, WithoutAReportTheyGoToStandardError) {
+    TFakeBackend fake;
+    TWaveInput input(fake);
+    SetUpLikeTheMainWindow(input);
+    fake.FailCall(TFakeOp::Open, 1);
+    ::testing::internal::CaptureStderr();
+    input.SetActive(true);
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+              "Error: Could not open the input device for recording.\n");
+    EXPECT_FALSE(input.Active());
+}
+
+TEST(ShowWaveErrorTest, TheWindowsBoxIsModalCaptionedErrorWithOnlyOk) {
     QString title;
     QString text;
     int buttons = 0;
@@ -394,7 +406,7 @@ TEST(ShowWaveErrorTest, DefaultIsAModalBoxCaptionedErrorWithOnlyOk) {
         modal = box->isModal() && box->standardButtons() == QMessageBox::Ok;
         box->button(QMessageBox::Ok)->click();
     });
-    ShowWaveError(QStringLiteral("Error starting wave record."));
+    ShowWaveErrorBox(QStringLiteral("Error starting wave record."));
     EXPECT_EQ(title, "Error");
     EXPECT_EQ(text, "Error starting wave record.");
     EXPECT_EQ(buttons, 1);

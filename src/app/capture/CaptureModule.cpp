@@ -2,6 +2,7 @@
 // system.
 #include "app/ModeModules.h"
 #include "app/capture/HeadlessMonitor.h"
+#include "audio/BackendFactory.h"
 
 #include <QCoreApplication>
 
@@ -10,8 +11,9 @@ using namespace orlavec;
 int OrlavecRunCapture(int argc, char** argv, const TCommandLine& options,
                       const char* executablePath) {
     QCoreApplication app(argc, argv);
+    const auto backend = CreateCaptureBackend();
     if (options.Mode == TRunMode::ListDevices) {
-        return RunListDevices();
+        return RunListDevices(*backend);
     }
-    return RunHeadless(options, QString::fromLocal8Bit(executablePath));
+    return RunHeadless(options, QString::fromLocal8Bit(executablePath), *backend);
 }

@@ -62,16 +62,17 @@ void OnSignal(int) {
 
 } // namespace
 
-int RunListDevices() {
+int RunListDevices(TCaptureBackend& backend) {
     QStringList list;
-    FillDeviceList(list);
+    FillDeviceList(list, backend);
     for (int i = 0; i < list.size(); ++i) {
         std::printf("%d\t%s\n", i - 1, list[i].toLocal8Bit().constData());
     }
     return 0;
 }
 
-int RunHeadless(const TCommandLine& options, const QString& executablePath) {
+int RunHeadless(const TCommandLine& options, const QString& executablePath,
+                TCaptureBackend& backend) {
     TRunSettings settings;
     QString error;
     if (!LoadRunSettings(options, executablePath.toStdString(), settings, error)) {
@@ -80,7 +81,7 @@ int RunHeadless(const TCommandLine& options, const QString& executablePath) {
     }
 
     QStringList devices;
-    FillDeviceList(devices);
+    FillDeviceList(devices, backend);
     // The list position, in a type wide enough for any number the settings file holds.
     const qsizetype position = qsizetype{settings.Device} + 1;
     if (position < 0 || position >= devices.size()) {
@@ -90,7 +91,7 @@ int RunHeadless(const TCommandLine& options, const QString& executablePath) {
     }
     const int index = static_cast<int>(position);
 
-    TWaveInput waveInput;
+    TWaveInput waveInput(backend, PrintWaveError);
     waveInput.WaveFormat = PcmWaveFormat(44100, 1, 8);
     waveInput.SetBufferSize(((1 * 44100) / 80) * 8);
     THeadlessHost host(waveInput, devices[index]);

@@ -7,11 +7,14 @@
 
 namespace orlavec {
 
+class TCaptureBackend;
+
 // Monitoring without a window: the configuration as the window reads it, capture from the
 // start, log lines on standard output, errors on standard error. Returns the exit code.
-int RunHeadless(const TCommandLine& options, const QString& executablePath);
+int RunHeadless(const TCommandLine& options, const QString& executablePath,
+                TCaptureBackend& backend);
 
 // Prints the device list, numbered as the "Device" setting counts (-1 the default device).
-int RunListDevices();
+int RunListDevices(TCaptureBackend& backend);
 
 } // namespace orlavec

@@ -114,8 +114,8 @@ void DrawSave(QPainter& p) {
 } // namespace
 
 TForm1::TForm1(TForm1Options options)
-    : QWidget(nullptr), FOptions(std::move(options)), FDetector(*this, FClock) {
-    SetWaveErrorHook(ShowWaveErrorBox);
+    : QWidget(nullptr), WaveInput(*options.Backend, options.ShowWaveError),
+      FOptions(std::move(options)), FDetector(*this, FClock) {
     setWindowTitle(QStringLiteral("Orlavec"));
     setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                    Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
@@ -217,7 +217,7 @@ void TForm1::FormCreate() {
     WaveInput.SetBufferSize(static_cast<std::int32_t>((channels * samplesPerSec) / 80 * 8));
 
     QStringList devices;
-    FillDeviceList(devices);
+    FillDeviceList(devices, WaveInput.Backend());
     ComboBox1->addItems(devices);
     if (CheckRecordingDevices() != 0) {
         QMetaObject::invokeMethod(

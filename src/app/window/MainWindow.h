@@ -40,6 +40,10 @@ extern int LastWindowState;
 struct TForm1Options {
     QString ExecutablePath;
     QString ConfigPath;
+    // Where the sound comes from; it must outlive the window.
+    TCaptureBackend* Backend = nullptr;
+    // How the wave input's failures show.
+    TWaveErrorReport ShowWaveError = ShowWaveErrorBox;
 };
 
 // The program's one window: device list, meter, threshold, event table, log and buttons,

@@ -2,6 +2,7 @@
 #include "app/ModeModules.h"
 
 #include "app/window/MainWindow.h"
+#include "audio/BackendFactory.h"
 #include "core/ConfigFile.h"
 
 #include <QApplication>
@@ -14,6 +15,9 @@ int OrlavecRunWindow(int argc, char** argv, const TCommandLine&, const char* exe
     QApplication::setApplicationName(QStringLiteral("Orlavec"));
     QApplication::setDesktopFileName(QStringLiteral("org.orlavec.Orlavec"));
     QApplication::setQuitOnLastWindowClosed(false);
-    TForm1 form1({exe, QString::fromStdString(FindConfigFilePath(exe.toStdString()))});
+    const auto backend = CreateCaptureBackend();
+    TForm1 form1({.ExecutablePath = exe,
+                  .ConfigPath = QString::fromStdString(FindConfigFilePath(exe.toStdString())),
+                  .Backend = backend.get()});
     return QApplication::exec();
 }
