@@ -5,6 +5,7 @@
 //
 // At the end it prints the buffers handed over and its own CPU time and peak RSS.
 #include "audio/BackendFactory.h"
+#include "audio/CaptureFormat.h"
 #include "audio/WaveInput.h"
 
 #include <QCoreApplication>
@@ -25,8 +26,8 @@ int main(int argc, char** argv) {
 
     const auto backend = CreateCaptureBackend();
     TWaveInput input(*backend, PrintWaveError);
-    input.WaveFormat = PcmWaveFormat(44100, 1, 8);
-    input.SetBufferSize(4408);
+    input.WaveFormat = CaptureWaveFormat();
+    input.SetBufferSize(kCaptureBufferBytes);
     input.SetDeviceID(device);
     long buffers = 0;
     int peak = 0;

@@ -1,3 +1,4 @@
+#include "audio/CaptureFormat.h"
 #include "core/MeasureLevel.h"
 #include "core/PlainHost.h"
 #include "core/SignalDetector.h"
@@ -10,8 +11,10 @@ using namespace orlavec;
 
 namespace {
 
+constexpr auto kBuffer = static_cast<std::uint32_t>(kCaptureBufferBytes);
+
 std::vector<std::uint8_t> ToneBuffer() {
-    std::vector<std::uint8_t> data(4408);
+    std::vector<std::uint8_t> data(kBuffer);
     for (std::size_t i = 0; i < data.size(); ++i) {
         data[i] = static_cast<std::uint8_t>(128 + (i * 37 % 200) - 100);
     }
@@ -22,12 +25,12 @@ void BM_MeasureLevel(benchmark::State& state) {
     std::vector<std::uint8_t> data = ToneBuffer();
     WAVEHDR header{};
     header.lpData = data.data();
-    header.dwBufferLength = 4408;
-    const TWaveFormatBlock format = PcmWaveFormat(44100, 1, 8);
+    header.dwBufferLength = kBuffer;
+    const TWaveFormatBlock format = CaptureWaveFormat();
     for (auto _ : state) {
         benchmark::DoNotOptimize(MeasureLevel(format, &header, 255));
     }
-    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * 4408);
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * kBuffer);
 }
 BENCHMARK(BM_MeasureLevel);
 
@@ -45,12 +48,13 @@ public:
 // The input alternates between loud and quiet every 30 buffers, so both states, the
 // bars and the firing all take part.
 void BM_DetectorPerBuffer(benchmark::State& state) {
-    std::vector<std::uint8_t> loud(4408, 250);
-    std::vector<std::uint8_t> quiet(4408, 128);
-    WAVEHDR loudHeader{loud.data(), 4408, 4408, 0, 0, 0, nullptr, 0};
-    WAVEHDR quietHeader{quiet.data(), 4408, 4408, 0, 0, 0, nullptr, 0};
+    std::vector<std::uint8_t> loud(kBuffer, 250);
+    std::vector<std::uint8_t> quiet(kBuffer, 128);
+    WAVEHDR loudHeader{loud.data(), kBuffer, kBuffer, 0, 0, 0, nullptr, 0};
+    WAVEHDR quietHeader{quiet.data(), kBuffer, kBuffer, 0, 0, 0, nullptr, 0};
     TManualClock clock;
     TBenchHost host;
+    host.Format = CaptureWaveFormat();
     host.ButtonDown = true;
     TSignalDetector detector(host, clock);
     detector.SetDelaiHigh(100);

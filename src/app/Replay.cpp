@@ -1,5 +1,6 @@
 #include "app/Replay.h"
 
+#include "audio/CaptureFormat.h"
 #include "audio/convert/RecordingReader.h"
 
 #include <cerrno>
@@ -10,12 +11,12 @@ namespace orlavec {
 
 namespace {
 
-constexpr std::uint32_t kBufferBytes = 4408; // as the window captures: 551 × 8
+constexpr auto kBufferBytes = static_cast<std::uint32_t>(kCaptureBufferBytes);
 constexpr std::uint32_t kTickMs = 100;
 
 // The audio time at which sample `count` has just been captured, in whole milliseconds.
 std::uint64_t SamplesToMs(std::uint64_t count) {
-    return count * 1000 / TRecordingReader::kRate;
+    return count * 1000 / kCaptureRate;
 }
 
 } // namespace
@@ -55,6 +56,7 @@ bool RunReplay(TRecordingReader& reader, const TReplaySettings& settings, std::F
                const TReplayHost::TLauncher& launcher, std::string& error) {
     TManualClock clock(0);
     TReplayHost host(clock, out, launcher);
+    host.Format = CaptureWaveFormat();
     host.Threshold = settings.Threshold;
     host.Rows[kRowHigh].Program = settings.ProgramHigh;
     host.Rows[kRowHigh].Parameters = settings.ParamsHigh;

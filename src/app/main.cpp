@@ -1,4 +1,5 @@
 #include "app/CommandLine.h"
+#include "app/ExitCodes.h"
 #include "app/ModeModules.h"
 #include "app/Replay.h"
 #include "audio/convert/RecordingReader.h"
@@ -21,10 +22,8 @@ using namespace orlavec;
 
 namespace {
 
-constexpr int kExitUsage = 2;
-
 int Fail(const QString& text, int code) {
-    std::fprintf(stderr, "orlavec: %s\n", text.toLocal8Bit().constData());
+    PrintError(text);
     return code;
 }
 
@@ -61,7 +60,7 @@ int RunModuleMode(int argc, char** argv, const TCommandLine& options, const QStr
     }
     return Fail(QStringLiteral("Cannot load %1 beside %2%3")
                     .arg(module, exe, error.isEmpty() ? QString() : QStringLiteral(": ") + error),
-                1);
+                kExitFailure);
 }
 
 // "1.0 (build 1.0.0.1)", from the values the about box shows.
@@ -87,7 +86,7 @@ int FinishOutput(int code) {
     if (std::fflush(stdout) != 0 || std::ferror(stdout) != 0) {
         return Fail(QStringLiteral("Cannot write the output: %1")
                         .arg(QString::fromLocal8Bit(std::strerror(errno))),
-                    1);
+                    kExitFailure);
     }
     return code;
 }
@@ -112,9 +111,9 @@ int RunReplayMode(const TCommandLine& options) {
     std::string replayError;
     const bool ok = RunReplay(reader, settings, stdout, launcher, replayError);
     if (!ok && std::ferror(stdout) != 0) {
-        return Fail(QString::fromStdString(replayError), 1);
+        return Fail(QString::fromStdString(replayError), kExitFailure);
     }
-    const int code = FinishOutput(0);
+    const int code = FinishOutput(kExitSuccess);
     return ok ? code : Fail(QString::fromStdString(replayError), kExitUsage);
 }
 
@@ -135,10 +134,10 @@ int main(int argc, char* argv[]) {
     switch (options.Mode) {
     case TRunMode::Help:
         std::fputs(CommandLineHelp(QStringLiteral("orlavec")).toLocal8Bit().constData(), stdout);
-        return FinishOutput(0);
+        return FinishOutput(kExitSuccess);
     case TRunMode::Version:
         std::printf("orlavec %s\n", ProgramVersionText().toLocal8Bit().constData());
-        return FinishOutput(0);
+        return FinishOutput(kExitSuccess);
     case TRunMode::ListDevices:
         return FinishOutput(RunModuleMode(argc, argv, options, QStringLiteral("orlavec-capture.so"),
                                           "OrlavecRunCapture"));

@@ -22,7 +22,7 @@ public:
     bool ButtonDown = false;
     std::string ButtonCaption = "&Start";
     int StateIcon = 0;
-    TWaveFormatBlock Format = PcmWaveFormat(44100, 1, 8);
+    TWaveFormatBlock Format = DefaultWaveFormat(); // the input's format, set by the owner
 
     int SelectedDeviceIndex() const override { return DeviceIndex; }
     TWaveFormatBlock InputWaveFormat() const override { return Format; }

@@ -16,6 +16,11 @@ void IgnoreSignal(int) {}
 
 } // namespace
 
+void PrintError(const QString& text) {
+    std::fprintf(stderr, "orlavec: %s\n", text.toLocal8Bit().constData());
+    std::fflush(stderr);
+}
+
 void OpenMissingStandardStreams() {
     for (int fd = 0; fd <= 2; ++fd) {
         if (::fcntl(fd, F_GETFD) == -1 && errno == EBADF) {
@@ -47,8 +52,8 @@ void TLogOutput::WriteLine(const std::string& line) {
     std::clearerr(stdout);
     if (!FLost) {
         FLost = true;
-        std::fprintf(stderr, "orlavec: Cannot write the log: %s\n", std::strerror(error));
-        std::fflush(stderr);
+        PrintError(QStringLiteral("Cannot write the log: %1")
+                       .arg(QString::fromLocal8Bit(std::strerror(error))));
     }
 }
 

@@ -138,6 +138,19 @@ private slots:
         QVERIFY(form->Memo1->toPlainText().endsWith(QStringLiteral("\tSignal Start")));
     }
 
+    void CapturesEightBitMonoAt44100InBuffersOf4408Bytes() {
+        const auto form = NewForm();
+        const WAVEFORMATEX& f = form->WaveInput.WaveFormat.Format;
+        QCOMPARE(int(f.wFormatTag), int(WAVE_FORMAT_PCM));
+        QCOMPARE(int(f.nChannels), 1);
+        QCOMPARE(f.nSamplesPerSec, 44100u);
+        QCOMPARE(f.nAvgBytesPerSec, 44100u);
+        QCOMPARE(int(f.nBlockAlign), 1);
+        QCOMPARE(int(f.wBitsPerSample), 8);
+        QCOMPARE(int(f.cbSize), 18);
+        QCOMPARE(form->WaveInput.BufferSize(), 4408);
+    }
+
     void CapturedBuffersReachTheDetectorAndTheMeter() {
         WriteAll(Ini(), "[Input]\nRecord=1\nDelaiHigh=00h00m00s000ms\n");
         const auto form = NewForm();

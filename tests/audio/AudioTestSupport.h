@@ -1,5 +1,6 @@
 #pragma once
 
+#include "audio/CaptureFormat.h"
 #include "audio/WaveInput.h"
 #include "core/PlainHost.h"
 #include "core/SignalDetector.h"
@@ -108,8 +109,8 @@ private:
 
 // The main window's capture set-up: 8-bit mono at 44,100 per second, 4,408-byte buffers.
 inline void SetUpLikeTheMainWindow(TWaveInput& input) {
-    input.WaveFormat = PcmWaveFormat(44100, 1, 8);
-    input.SetBufferSize(4408);
+    input.WaveFormat = CaptureWaveFormat();
+    input.SetBufferSize(kCaptureBufferBytes);
 }
 
 inline std::string OutputPath(const std::string& name) {

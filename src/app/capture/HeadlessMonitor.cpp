@@ -1,6 +1,8 @@
 // THeadlessHost: the monitor without a window, logging to standard output.
 #include "app/capture/HeadlessMonitor.h"
 
+#include "app/ExitCodes.h"
+#include "audio/CaptureFormat.h"
 #include "audio/WaveInput.h"
 #include "core/PlainHost.h"
 #include "core/SignalDetector.h"
@@ -21,14 +23,6 @@
 namespace orlavec {
 
 namespace {
-
-constexpr int kExitFailure = 1;
-constexpr int kExitUsage = 2;
-
-void PrintError(const QString& text) {
-    std::fprintf(stderr, "orlavec: %s\n", text.toLocal8Bit().constData());
-    std::fflush(stderr);
-}
 
 // The detector's host without a window: the wave input, and the log on standard output.
 class THeadlessHost final : public TPlainHost {
@@ -68,7 +62,7 @@ int RunListDevices(TCaptureBackend& backend) {
     for (int i = 0; i < list.size(); ++i) {
         std::printf("%d\t%s\n", i - 1, list[i].toLocal8Bit().constData());
     }
-    return 0;
+    return kExitSuccess;
 }
 
 int RunHeadless(const TCommandLine& options, const QString& executablePath,
@@ -92,8 +86,8 @@ int RunHeadless(const TCommandLine& options, const QString& executablePath,
     const int index = static_cast<int>(position);
 
     TWaveInput waveInput(backend, PrintWaveError);
-    waveInput.WaveFormat = PcmWaveFormat(44100, 1, 8);
-    waveInput.SetBufferSize(((1 * 44100) / 80) * 8);
+    waveInput.WaveFormat = CaptureWaveFormat();
+    waveInput.SetBufferSize(kCaptureBufferBytes);
     THeadlessHost host(waveInput, devices[index]);
     host.DeviceIndex = index;
     host.Threshold = settings.Threshold;
@@ -106,7 +100,7 @@ int RunHeadless(const TCommandLine& options, const QString& executablePath,
     detector.SetDelaiHigh(settings.DelaiHigh);
     detector.SetDelaiDown(settings.DelaiDown);
 
-    int exitCode = 0;
+    int exitCode = kExitSuccess;
     waveInput.SetOnWaveAudioIn([&](TWaveInput*, PWaveHdr header) {
         const bool wasCapturing = host.ButtonDown;
         detector.WaveInputWaveAudioIn(header);

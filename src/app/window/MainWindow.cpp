@@ -1,7 +1,9 @@
 // TForm1: the main window, the host of the detector for the desktop.
 #include "app/window/MainWindow.h"
 
+#include "app/ExitCodes.h"
 #include "app/window/EventTable.h"
+#include "audio/CaptureFormat.h"
 #include "controls/DesignFont.h"
 #include "controls/MagneticForm.h"
 #include "controls/VuMeter.h"
@@ -210,18 +212,15 @@ void TForm1::FormCreate() {
     FTrayIcon->show();
 
     WaveInput.SetActive(false);
-    // 8-bit mono at 44,100 Hz: block align 1, and buffers of 551 × 8 bytes, about 100 ms.
-    const std::uint16_t channels = 1;
-    const std::uint32_t samplesPerSec = 44100;
-    WaveInput.WaveFormat = PcmWaveFormat(samplesPerSec, channels, 8);
-    WaveInput.SetBufferSize(static_cast<std::int32_t>((channels * samplesPerSec) / 80 * 8));
+    WaveInput.WaveFormat = CaptureWaveFormat();
+    WaveInput.SetBufferSize(kCaptureBufferBytes);
 
     QStringList devices;
     FillDeviceList(devices, WaveInput.Backend());
     ComboBox1->addItems(devices);
     if (CheckRecordingDevices() != 0) {
         QMetaObject::invokeMethod(
-            qApp, [] { QCoreApplication::exit(1); }, Qt::QueuedConnection);
+            qApp, [] { QCoreApplication::exit(kExitFailure); }, Qt::QueuedConnection);
     }
 
     ListView1->CreateRowBar(kRowHigh);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "audio/CaptureFormat.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -13,7 +15,8 @@ namespace orlavec {
 // already in that format comes out byte for byte as it is stored.
 class TRecordingReader final {
 public:
-    static constexpr int kRate = 44100;
+    // In libsndfile's own type.
+    static constexpr int kRate = static_cast<int>(kCaptureRate);
 
     TRecordingReader();
     ~TRecordingReader();
