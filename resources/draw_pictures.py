@@ -6,6 +6,7 @@ snapped to whole pixels of the target size, so that the pictures stay crisp at 1
 and 48 pixels instead of being one drawing scaled by fractions.
 Run:  python3 draw_pictures.py && ./render.sh
 """
+import math
 import os
 
 SIZES = (16, 22, 32, 48)
@@ -150,6 +151,80 @@ def hourglass(size):
     return c.svg()
 
 
+def svg(width, height, body, defs=""):
+    return (f'<svg xmlns="http://www.w3.org/2000/svg" width="{width}" height="{height}" '
+            f'viewBox="0 0 {width} {height}">\n<defs>{defs}</defs>\n' + "\n".join(body) + "\n</svg>\n")
+
+
+def crisp_rect(x, y, w, h, fill):
+    return f'<rect x="{x}" y="{y}" width="{w}" height="{h}" fill="{fill}" shape-rendering="crispEdges"/>'
+
+
+def diskette():
+    # 12 x 12 in 16 colours, exact to the pixel: the menu shows it unscaled.
+    return svg(12, 12, [crisp_rect(0, 0, 12, 12, "#000000"), crisp_rect(1, 1, 10, 10, "#000080"),
+                        crisp_rect(3, 1, 6, 4, "#ffffff"), crisp_rect(3, 7, 6, 4, "#c0c0c0"),
+                        crisp_rect(6, 8, 2, 2, "#000080")])
+
+
+def record_glyph():
+    return svg(16, 16, ['<circle cx="8" cy="8" r="4.5" fill="#dc1e1e" stroke="#780000" stroke-width="1"/>'])
+
+
+def mixer_glyph():
+    body = []
+    for i in range(3):
+        x = 3.5 + 4.5 * i
+        body.append(f'<line x1="{x}" y1="2" x2="{x}" y2="14" stroke="#464646" stroke-width="1"/>')
+    for i, knob in enumerate((9, 4, 11)):
+        body.append(f'<rect x="{1.5 + 4.5 * i}" y="{knob - 1.5}" width="4" height="3" '
+                    f'fill="#285ac8" stroke="#464646" stroke-width="1"/>')
+    return svg(16, 16, body)
+
+
+def about_glyph():
+    # A blue disc with a white "i".
+    return svg(16, 16, ['<circle cx="8" cy="8" r="6.5" fill="#3c78dc" stroke="#143c96" stroke-width="1"/>',
+                        '<rect x="7" y="4" width="2" height="2" fill="#ffffff"/>',
+                        '<rect x="7" y="6.5" width="2" height="6.5" fill="#ffffff"/>'])
+
+
+def about_banner():
+    # A signal that rises above a threshold line and falls back: what the program watches.
+    width, height = 411, 77
+    points = []
+    for x in range(60, width + 1):
+        envelope = 26.0 if 170 < x < 330 else 5.0
+        points.append(f"{x},{62 - envelope * (0.5 + 0.5 * math.sin((x - 60) * 0.35)):.2f}")
+    defs = ('<linearGradient id="sky" x1="0" y1="0" x2="1" y2="0">'
+            '<stop offset="0" stop-color="#c8dcf0"/><stop offset="1" stop-color="#f4f8fc"/>'
+            '</linearGradient>')
+    return svg(width, height, [
+        f'<rect x="0" y="0" width="{width}" height="{height}" fill="url(#sky)"/>',
+        f'<line x1="60" y1="50.5" x2="{width}" y2="50.5" stroke="#e07040" stroke-width="1" '
+        'stroke-dasharray="4 2"/>',
+        f'<polyline points="{" ".join(points)}" fill="none" stroke="#3060a0" '
+        'stroke-opacity="0.55" stroke-width="1.5" stroke-linejoin="round"/>',
+        crisp_rect(0, height - 1, width, 1, "#90a8c8")], defs)
+
+
+def globe():
+    # Beside the about box's web link.
+    return svg(16, 16, ['<circle cx="8" cy="8" r="6.5" fill="#4080d0" stroke="#204080" stroke-width="1"/>',
+                        '<ellipse cx="8" cy="8" rx="3" ry="6.5" fill="none" stroke="#e8f0ff" stroke-width="1"/>',
+                        '<line x1="1.5" y1="8" x2="14.5" y2="8" stroke="#e8f0ff" stroke-width="1"/>'])
+
+
+# Pictures of one size only, each named with it.
+FIXED = {
+    "save-12": diskette,
+    "record-16": record_glyph,
+    "mixer-16": mixer_glyph,
+    "about-16": about_glyph,
+    "banner-411x77": about_banner,
+    "globe-16": globe,
+}
+
 PICTURES = {
     "state0": lambda s: state(s, True, True, "blue"),
     "state1": lambda s: state(s, True, False, "green"),
@@ -167,3 +242,6 @@ if __name__ == "__main__":
         for size in SIZES:
             with open(os.path.join(OUT, f"{name}-{size}.svg"), "w") as f:
                 f.write(draw(size))
+    for name, draw in FIXED.items():
+        with open(os.path.join(OUT, f"{name}.svg"), "w") as f:
+            f.write(draw())

@@ -7,6 +7,7 @@
 #include "core/VersionInfoText.h"
 #include "platform/DateTimeText.h"
 #include "platform/Launcher.h"
+#include "resources/Pictures.h"
 
 #include <QFileIconProvider>
 #include <QFileInfo>
@@ -15,11 +16,7 @@
 #include <QGuiApplication>
 #include <QIcon>
 #include <QLabel>
-#include <QLinearGradient>
-#include <QPainter>
-#include <QPainterPath>
 #include <QPushButton>
-#include <cmath>
 
 namespace orlavec {
 
@@ -60,49 +57,6 @@ QFont AboutFont(const QString& family, int characterHeight, bool bold) {
     font.setPixelSize(characterHeight);
     font.setBold(bold);
     return font;
-}
-
-QPixmap AboutBanner() {
-    QImage image(411, 77, QImage::Format_RGB32);
-    QPainter p(&image);
-    p.setRenderHint(QPainter::Antialiasing);
-    QLinearGradient sky(0, 0, 411, 0);
-    sky.setColorAt(0.0, QColor(0xC8, 0xDC, 0xF0));
-    sky.setColorAt(1.0, QColor(0xF4, 0xF8, 0xFC));
-    p.fillRect(image.rect(), sky);
-    // A signal that rises above a threshold line and falls back: what the program watches.
-    p.setPen(QPen(QColor(0xE0, 0x70, 0x40), 1, Qt::DashLine));
-    p.drawLine(QPointF(60, 50.5), QPointF(411, 50.5));
-    QPainterPath wave;
-    wave.moveTo(60, 62);
-    for (int x = 60; x <= 411; ++x) {
-        const double envelope = (x > 170 && x < 330) ? 26.0 : 5.0;
-        const double phase = (x - 60) * 0.35;
-        wave.lineTo(x, 62 - envelope * (0.5 + 0.5 * std::sin(phase)));
-    }
-    p.setPen(QPen(QColor(0x30, 0x60, 0xA0, 140), 1.5));
-    p.drawPath(wave);
-    p.setPen(QColor(0x90, 0xA8, 0xC8));
-    p.drawLine(0, 76, 411, 76);
-    p.end();
-    return QPixmap::fromImage(image);
-}
-
-QPixmap AboutLinkPicture() {
-    QImage image(16, 16, QImage::Format_ARGB32);
-    image.fill(Qt::transparent);
-    QPainter p(&image);
-    p.setRenderHint(QPainter::Antialiasing);
-    // A small globe: the link leads to the web.
-    p.setBrush(QColor(0x40, 0x80, 0xD0));
-    p.setPen(QPen(QColor(0x20, 0x40, 0x80), 1));
-    p.drawEllipse(QRectF(1.5, 1.5, 13, 13));
-    p.setPen(QPen(QColor(0xE8, 0xF0, 0xFF), 1));
-    p.setBrush(Qt::NoBrush);
-    p.drawEllipse(QRectF(5, 1.5, 6, 13));
-    p.drawLine(QPointF(1.5, 8), QPointF(14.5, 8));
-    p.end();
-    return QPixmap::fromImage(image);
 }
 
 std::int64_t GetFileSizeOf(const QString& fileName) {

@@ -8,7 +8,6 @@
 #include <QFont>
 #include <QLocale>
 #include <QObject>
-#include <QPixmap>
 #include <QString>
 #include <cstdint>
 #include <memory>
@@ -63,11 +62,6 @@ private:
 // A font of the given family at a character height in pixels. Families missing on the system
 // fall back to a metric-compatible one where there is one (see AboutDlg.cpp).
 QFont AboutFont(const QString& family, int characterHeight, bool bold = false);
-
-// The pictures of the box, drawn here: the banner across the top (411 × 77) and the small
-// picture beside the link (16 × 16, transparent around the drawing).
-QPixmap AboutBanner();
-QPixmap AboutLinkPicture();
 
 // Size in bytes of the file, -1 when there is no such file.
 std::int64_t GetFileSizeOf(const QString& fileName);

@@ -1,4 +1,5 @@
-// The program's pictures: state images, the property dialog's icons.
+// The program's pictures: state images, the property dialog's icons, the window's glyphs and
+// the about box's drawings.
 #include "resources/Pictures.h"
 
 #include <QString>
@@ -13,13 +14,25 @@ namespace orlavec {
 
 namespace {
 
-QIcon LoadPicture(const QString& name) {
+QString PicturePath(const QString& file) {
     static const bool initialised = (InitPictures(), true);
     (void)initialised;
+    return QStringLiteral(":/orlavec/") + file;
+}
+
+QIcon LoadPicture(const QString& name) {
     QIcon icon;
     for (const int size : {16, 22, 32, 48}) {
-        icon.addFile(QStringLiteral(":/orlavec/%1-%2.png").arg(name).arg(size), QSize(size, size));
+        icon.addFile(PicturePath(QStringLiteral("%1-%2.png").arg(name).arg(size)),
+                     QSize(size, size));
     }
+    return icon;
+}
+
+// A picture of one size, named after it.
+QIcon LoadGlyph(const QString& name, int size) {
+    QIcon icon;
+    icon.addFile(PicturePath(QStringLiteral("%1-%2.png").arg(name).arg(size)), QSize(size, size));
     return icon;
 }
 
@@ -38,6 +51,30 @@ QIcon PropertyIcon() {
 
 QIcon WaitIcon() {
     return LoadPicture(QStringLiteral("wait"));
+}
+
+QIcon SaveConfigPicture() {
+    return LoadGlyph(QStringLiteral("save"), 12);
+}
+
+QIcon RecordGlyph() {
+    return LoadGlyph(QStringLiteral("record"), 16);
+}
+
+QIcon MixerGlyph() {
+    return LoadGlyph(QStringLiteral("mixer"), 16);
+}
+
+QIcon AboutGlyph() {
+    return LoadGlyph(QStringLiteral("about"), 16);
+}
+
+QPixmap AboutBanner() {
+    return QPixmap(PicturePath(QStringLiteral("banner-411x77.png")));
+}
+
+QPixmap AboutLinkPicture() {
+    return QPixmap(PicturePath(QStringLiteral("globe-16.png")));
 }
 
 } // namespace orlavec

@@ -183,6 +183,72 @@ private slots:
         }
     }
 
+    // The diskette of "&Save config" is a 16-colour bitmap, drawn to the pixel.
+    void TheDisketteIsDrawnToThePixel() {
+        static const char* const kRows[12] = {"KKKKKKKKKKKK", "KNNWWWWWWNNK", "KNNWWWWWWNNK",
+                                              "KNNWWWWWWNNK", "KNNWWWWWWNNK", "KNNNNNNNNNNK",
+                                              "KNNNNNNNNNNK", "KNNSSSSSSNNK", "KNNSSSNNSNNK",
+                                              "KNNSSSNNSNNK", "KNNSSSSSSNNK", "KKKKKKKKKKKK"};
+        const std::map<char, QRgb> colours = {{'K', qRgb(0, 0, 0)},
+                                              {'N', qRgb(0, 0, 128)},
+                                              {'W', qRgb(255, 255, 255)},
+                                              {'S', qRgb(192, 192, 192)}};
+        const QImage image =
+            SaveConfigPicture().pixmap(12, 12).toImage().convertToFormat(QImage::Format_ARGB32);
+        QCOMPARE(image.size(), QSize(12, 12));
+        for (int y = 0; y < 12; ++y) {
+            for (int x = 0; x < 12; ++x) {
+                QVERIFY2(image.pixel(x, y) == colours.at(kRows[y][x]),
+                         qPrintable(QStringLiteral("pixel %1,%2 is %3")
+                                        .arg(x)
+                                        .arg(y)
+                                        .arg(image.pixelColor(x, y).name(QColor::HexArgb))));
+            }
+        }
+    }
+
+    // The window's glyphs and the about box's link picture: their size, clear corners and
+    // the colour of what they show.
+    void GlyphsShowWhatTheyStandFor_data() {
+        QTest::addColumn<QIcon>("icon");
+        QTest::addColumn<int>("hue");
+        QTest::newRow("record") << RecordGlyph() << int(THue::Red);
+        QTest::newRow("mixer") << MixerGlyph() << int(THue::Blue);
+        QTest::newRow("about") << AboutGlyph() << int(THue::Blue);
+        QTest::newRow("link") << QIcon(AboutLinkPicture()) << int(THue::Blue);
+    }
+    void GlyphsShowWhatTheyStandFor() {
+        QFETCH(QIcon, icon);
+        QFETCH(int, hue);
+        const QImage image = icon.pixmap(16, 16).toImage();
+        QCOMPARE(image.size(), QSize(16, 16));
+        for (const QPoint corner : {QPoint(0, 0), QPoint(15, 0), QPoint(0, 15), QPoint(15, 15)}) {
+            QCOMPARE(image.pixelColor(corner).alpha(), 0);
+        }
+        QCOMPARE(int(Dominant(Hues(image, QRectF(0, 0, 16, 16)))), hue);
+    }
+
+    // The about box's banner: opaque, the dashed threshold line from x = 60 on, and a plain
+    // bottom edge.
+    void TheBannerShowsTheThresholdLine() {
+        const QImage banner = AboutBanner().toImage().convertToFormat(QImage::Format_ARGB32);
+        QCOMPARE(banner.size(), QSize(411, 77));
+        int orangeLeft = 0, orangeRight = 0;
+        for (int y = 0; y < banner.height(); ++y) {
+            for (int x = 0; x < banner.width(); ++x) {
+                QCOMPARE(qAlpha(banner.pixel(x, y)), 255);
+            }
+        }
+        for (int x = 0; x < banner.width(); ++x) {
+            const bool orange = HueOf(banner.pixelColor(x, 50)) == THue::Red;
+            (x < 60 ? orangeLeft : orangeRight) += orange ? 1 : 0;
+            QCOMPARE(banner.pixel(x, 76), qRgb(0x90, 0xa8, 0xc8));
+        }
+        QCOMPARE(orangeLeft, 0);
+        // Dashes of 4 with gaps of 2 over 351 pixels, a few of them under the signal.
+        QVERIFY2(orangeRight > 180 && orangeRight <= 240, qPrintable(QString::number(orangeRight)));
+    }
+
     // Every picture at every size, and the 16-pixel ones enlarged, for a look by eye.
     void ContactSheet() {
         std::vector<QIcon> icons;

@@ -25,7 +25,6 @@
 #include <QFrame>
 #include <QMenu>
 #include <QMessageBox>
-#include <QPainter>
 #include <QPlainTextEdit>
 #include <QProcess>
 #include <QScrollBar>
@@ -64,55 +63,6 @@ void SetBounds(QWidget* w, const TBounds& b) {
     w->setGeometry(b.Left, b.Top, std::max(b.Width, 0), std::max(b.Height, 0));
 }
 
-// The small pictures of the window: drawn here, crisp at their one size.
-QIcon Glyph(void (*draw)(QPainter&), int size = 16) {
-    QPixmap pixmap(size, size);
-    pixmap.fill(Qt::transparent);
-    QPainter painter(&pixmap);
-    painter.setRenderHint(QPainter::Antialiasing);
-    draw(painter);
-    return QIcon(pixmap);
-}
-
-void DrawRecord(QPainter& p) {
-    p.setPen(QPen(QColor(120, 0, 0), 1));
-    p.setBrush(QColor(220, 30, 30));
-    p.drawEllipse(QRectF(3.5, 3.5, 9, 9));
-}
-
-void DrawMixer(QPainter& p) {
-    p.setPen(QPen(QColor(70, 70, 70), 1));
-    for (int i = 0; i < 3; ++i) {
-        const double x = 3.5 + 4.5 * i;
-        p.drawLine(QPointF(x, 2), QPointF(x, 14));
-    }
-    p.setBrush(QColor(40, 90, 200));
-    const double knobs[3] = {9, 4, 11};
-    for (int i = 0; i < 3; ++i) {
-        p.drawRect(QRectF(1.5 + 4.5 * i, knobs[i] - 1.5, 4, 3));
-    }
-}
-
-void DrawAbout(QPainter& p) {
-    p.setPen(QPen(QColor(20, 60, 150), 1));
-    p.setBrush(QColor(60, 120, 220));
-    p.drawEllipse(QRectF(1.5, 1.5, 13, 13));
-    p.setPen(QPen(Qt::white, 2));
-    p.drawPoint(QPointF(8, 5));
-    p.drawLine(QPointF(8, 7.5), QPointF(8, 12));
-}
-
-// The diskette of "&Save config", 12 × 12.
-void DrawSave(QPainter& p) {
-    p.setRenderHint(QPainter::Antialiasing, false);
-    p.setPen(QColor(0, 0, 0));
-    p.setBrush(QColor(0, 0, 128));
-    p.drawRect(0, 0, 11, 11);
-    p.fillRect(3, 1, 6, 4, QColor(255, 255, 255));
-    p.fillRect(3, 7, 6, 4, QColor(192, 192, 192));
-    p.fillRect(6, 8, 2, 2, QColor(0, 0, 128));
-}
-
 } // namespace
 
 TForm1::TForm1(TForm1Options options)
@@ -130,10 +80,10 @@ TForm1::TForm1(TForm1Options options)
     Panel1 = new QFrame(this);
     Panel1->setFrameStyle(QFrame::Panel | QFrame::Sunken);
     Panel1->setLineWidth(1);
-    RecordButton = SpeedButton(Panel1, QStringLiteral("&Start"), Glyph(DrawRecord));
+    RecordButton = SpeedButton(Panel1, QStringLiteral("&Start"), RecordGlyph());
     RecordButton->setCheckable(true);
-    MixerInputButton = SpeedButton(Panel1, QStringLiteral("Mixer"), Glyph(DrawMixer));
-    AboutButton = SpeedButton(Panel1, QStringLiteral("About"), Glyph(DrawAbout));
+    MixerInputButton = SpeedButton(Panel1, QStringLiteral("Mixer"), MixerGlyph());
+    AboutButton = SpeedButton(Panel1, QStringLiteral("About"), AboutGlyph());
     ComboBox1 = new QComboBox(this);
     ComboBox1->setEditable(false);
     VuMeter1 = new TVuMeter(this);
@@ -380,8 +330,8 @@ void TForm1::StartupClick() {
 
 void TForm1::AddSaveConfigMenuItem() {
     FWindowMenu = new QMenu(this);
-    QAction* save = FWindowMenu->addAction(
-        QIcon(Glyph(DrawSave, 12)), QStringLiteral("&Save config"), this, &TForm1::SaveConfig);
+    QAction* save = FWindowMenu->addAction(SaveConfigPicture(), QStringLiteral("&Save config"),
+                                           this, &TForm1::SaveConfig);
     save->setShortcut(QKeySequence::Save);
     save->setShortcutContext(Qt::WindowShortcut);
     addAction(save);
