@@ -38,22 +38,22 @@ public:
     void URLLink1Click(QObject* sender);
     void Button1Click();
 
-    QLabel* Image2 = nullptr;  // banner
-    QLabel* Image1 = nullptr;  // the file's icon
-    QLabel* Label1 = nullptr;  // CompanyName
-    QLabel* Label2 = nullptr;  // ProductName
-    QLabel* Label3 = nullptr;  // FileDescription
-    QLabel* Label4 = nullptr;  // version line
-    QLabel* Label5 = nullptr;  // LegalCopyright
-    QLabel* Label6 = nullptr;  // Comments
-    QLabel* Label8 = nullptr;  // OriginalFilename
-    QLabel* Label9 = nullptr;  // LegalTrademarks
-    QLabel* Label7 = nullptr;  // the shortened path
-    QLabel* Label10 = nullptr; // date, time and size
-    QFrame* Bevel1 = nullptr;
-    QLabel* Image3 = nullptr;     // small picture beside the link
-    TURLLink* URLLink1 = nullptr; // InternalName, a web host name
-    QPushButton* Button1 = nullptr;
+    QLabel* Image2 = nullptr;       // banner
+    QLabel* Image1 = nullptr;       // the file's icon
+    QLabel* Label1 = nullptr;       // CompanyName
+    QLabel* Label2 = nullptr;       // ProductName
+    QLabel* Label3 = nullptr;       // FileDescription
+    QLabel* Label4 = nullptr;       // version line
+    QLabel* Label5 = nullptr;       // LegalCopyright
+    QLabel* Label6 = nullptr;       // Comments
+    QLabel* Label8 = nullptr;       // OriginalFilename
+    QLabel* Label9 = nullptr;       // LegalTrademarks
+    QLabel* Label7 = nullptr;       // the shortened path
+    QLabel* Label10 = nullptr;      // date, time and size
+    QFrame* Bevel1 = nullptr;       // the line above the link
+    QLabel* Image3 = nullptr;       // small picture beside the link
+    TURLLink* URLLink1 = nullptr;   // InternalName, a web host name
+    QPushButton* Button1 = nullptr; // "Ok"
 
 private:
     QString FAboutFileName;

@@ -133,6 +133,22 @@ void TForm2::SetDelaiText(const QString& text) {
     MaskEdit1->SetText(text);
 }
 
+QString TForm2::ProgramText() const {
+    return Edit1->text();
+}
+
+void TForm2::SetProgramText(const QString& text) {
+    Edit1->setText(text);
+}
+
+QString TForm2::ParametersText() const {
+    return Edit2->text();
+}
+
+void TForm2::SetParametersText(const QString& text) {
+    Edit2->setText(text);
+}
+
 void TForm2::reject() {
     done(kModalCancel);
 }

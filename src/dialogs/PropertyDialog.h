@@ -25,26 +25,32 @@ public:
 
     explicit TForm2(QWidget* parent = nullptr);
 
-    // The delay field's text as the caller reads it: every empty position is a space.
+    // The three texts, written by the caller before the dialog shows and read after it; the
+    // dialog never checks, converts or trims them. The delay reads with a space for each
+    // empty position of its field.
     QString DelaiText() const;
     void SetDelaiText(const QString& text);
+    QString ProgramText() const;
+    void SetProgramText(const QString& text);
+    QString ParametersText() const;
+    void SetParametersText(const QString& text);
 
-    QGroupBox* GroupBox2;
-    QFrame* Bevel2;
-    QLabel* Image2;
-    QLabel* Label3;
-    TMaskEdit* MaskEdit1;
-    QGroupBox* GroupBox1;
-    QFrame* Bevel1;
-    QLabel* Image1;
-    QLabel* Label1;
-    QLineEdit* Edit1;
-    QPushButton* Button4;
-    QLabel* Label2;
-    QLineEdit* Edit2;
-    QPushButton* Button1;
-    QPushButton* Button2;
-    QFileDialog* OpenDialog1;
+    QGroupBox* GroupBox2;     // "Delai": the delay
+    QFrame* Bevel2;           // the frame around Image2
+    QLabel* Image2;           // the picture of the wait
+    QLabel* Label3;           // "Wait for :"
+    TMaskEdit* MaskEdit1;     // the delay, as a time span text
+    QGroupBox* GroupBox1;     // "Execute": the program and its parameters
+    QFrame* Bevel1;           // the frame around Image1
+    QLabel* Image1;           // the program's icon; a double-click runs the program once
+    QLabel* Label1;           // "Program or command line :"
+    QLineEdit* Edit1;         // the program or command line
+    QPushButton* Button4;     // "...": picks the program with OpenDialog1
+    QLabel* Label2;           // "Parameters :"
+    QLineEdit* Edit2;         // the program's parameters
+    QPushButton* Button1;     // "Ok"
+    QPushButton* Button2;     // "Cancel"
+    QFileDialog* OpenDialog1; // the file dialog of Button4
 
     // The close box, and anything else that rejects, counts as Cancel.
     void reject() override;

@@ -377,8 +377,8 @@ private slots:
         TForm2 form;
         form.setWindowTitle(QStringLiteral("Property Signal High"));
         form.SetDelaiText(QStringLiteral(" 1h02m03s004ms"));
-        form.Edit1->setText(QStringLiteral("  prog name "));
-        form.Edit2->setText(QStringLiteral(" -a 'b c' "));
+        form.SetProgramText(QStringLiteral("  prog name "));
+        form.SetParametersText(QStringLiteral(" -a 'b c' "));
         WhenShown(form, [&form, how] {
             if (how == "ok") {
                 QTest::mouseClick(form.Button1, Qt::LeftButton);
@@ -404,6 +404,8 @@ private slots:
         QCOMPARE(form.DelaiText(), QStringLiteral(" 1h02m03s004ms"));
         QCOMPARE(form.Edit1->text(), QStringLiteral("  prog name "));
         QCOMPARE(form.Edit2->text(), QStringLiteral(" -a 'b c' "));
+        QCOMPARE(form.ProgramText(), QStringLiteral("  prog name "));
+        QCOMPARE(form.ParametersText(), QStringLiteral(" -a 'b c' "));
     }
 
     void Browse_data() {

@@ -9,7 +9,6 @@
 #include "resources/Pictures.h"
 
 #include <QHeaderView>
-#include <QLineEdit>
 #include <QMouseEvent>
 
 #include <algorithm>
@@ -128,12 +127,12 @@ void TEventTable::ListView1DblClick() {
     FForm2.setWindowTitle(row == kRowHigh ? QStringLiteral("Property Signal High")
                                           : QStringLiteral("Property Signal Down"));
     FForm2.SetDelaiText(Cell(row, kColDelai));
-    FForm2.Edit1->setText(Cell(row, kColExecute));
-    FForm2.Edit2->setText(Cell(row, kColParameters));
+    FForm2.SetProgramText(Cell(row, kColExecute));
+    FForm2.SetParametersText(Cell(row, kColParameters));
     if (FForm2.exec() != TForm2::kModalOk) {
         return;
     }
-    SetRowCells(row, FForm2.DelaiText(), FForm2.Edit1->text(), FForm2.Edit2->text());
+    SetRowCells(row, FForm2.DelaiText(), FForm2.ProgramText(), FForm2.ParametersText());
     const double delay = ParseTimeSpan(Cell(row, kColDelai).toStdString());
     if (row == kRowHigh) {
         FDetector.SetDelaiHigh(delay);

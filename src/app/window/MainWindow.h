@@ -101,24 +101,24 @@ public:
     void AppendLog(const std::string& line) override;
     void Launch(const TLaunchRequest& request) override;
 
-    QFrame* Panel1;
-    QToolButton* RecordButton;
-    QToolButton* MixerInputButton;
-    QToolButton* AboutButton;
-    QComboBox* ComboBox1;
-    TVuMeter* VuMeter1;
-    QSlider* TrackBar1;
-    TEventTable* ListView1;
-    QPlainTextEdit* Memo1;
-    TWaveInput WaveInput;
-    QTimer CounterTimer;
-    QMenu* PopupMenu1;
-    QAction* Show1;
-    QAction* Startup;
-    QAction* Close1;
-    TAPropos* APropos1;
-    TMagneticForm* MagneticForm1;
-    std::unique_ptr<TForm2> Form2;
+    QFrame* Panel1;                // the sunken strip that holds the three buttons
+    QToolButton* RecordButton;     // "&Start" / "&Stop": stays down while capturing
+    QToolButton* MixerInputButton; // "Mixer": the desktop's mixer, on its inputs
+    QToolButton* AboutButton;      // "About": the about box
+    QComboBox* ComboBox1;          // the input devices, "[Wave mapper]" first
+    TVuMeter* VuMeter1;            // the level of the last captured buffer
+    QSlider* TrackBar1;            // the threshold, 0 to 255
+    TEventTable* ListView1;        // the two events, with their countdown bars
+    QPlainTextEdit* Memo1;         // the log of Start, Stop, High and Down
+    TWaveInput WaveInput;          // the capture from the chosen input
+    QTimer CounterTimer;           // the detector's tick, every 100 ms
+    QMenu* PopupMenu1;             // the tray icon's menu
+    QAction* Show1;                // "Show": the window
+    QAction* Startup;              // "Run at desktop start-up": the start-up entry
+    QAction* Close1;               // "Close": ends the program
+    TAPropos* APropos1;            // fills and shows the about box
+    TMagneticForm* MagneticForm1;  // snaps the window to the work area's edges
+    std::unique_ptr<TForm2> Form2; // the property dialog of the event rows
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
