@@ -2,8 +2,6 @@
 
 #include "core/AsciiCase.h"
 
-#include <cstdio>
-
 namespace orlavec {
 
 namespace {
@@ -47,13 +45,6 @@ TAboutVersionFill FillAboutVersion(const TVersionInfo& info) {
     t.OriginalFilename = ValueOf(first, "OriginalFilename");
     t.LegalTrademarks = ValueOf(first, "LegalTrademarks");
     return fill;
-}
-
-std::string VersionStringPath(std::uint16_t language, std::uint16_t codePage,
-                              const std::string& key) {
-    char hex[9];
-    std::snprintf(hex, sizeof hex, "%04X%04X", unsigned{language}, unsigned{codePage});
-    return std::string("\\StringFileInfo\\") + hex + "\\" + key;
 }
 
 std::string AboutLinkAddress(const std::string& host) {

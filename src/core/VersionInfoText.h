@@ -52,10 +52,6 @@ struct TAboutVersionFill {
 // empty lines.
 TAboutVersionFill FillAboutVersion(const TVersionInfo& info);
 
-// "\StringFileInfo\040C04E4\CompanyName": the query path of a string value.
-std::string VersionStringPath(std::uint16_t language, std::uint16_t codePage,
-                              const std::string& key);
-
 // The address the link opens for a host name: "http://" host "/".
 std::string AboutLinkAddress(const std::string& host);
 

@@ -89,10 +89,7 @@ TEST(VersionInfoTextTest, ShowsOnlyWhatCanBeShown) {
     EXPECT_FALSE(FillAboutVersion(noRoot).Show);
 }
 
-TEST(VersionInfoTextTest, BuildsPathsAndTexts) {
-    EXPECT_EQ(VersionStringPath(0x040C, 0x04E4, "CompanyName"),
-              "\\StringFileInfo\\040C04E4\\CompanyName");
-    EXPECT_EQ(VersionStringPath(0x0409, 0x04B0, "x"), "\\StringFileInfo\\040904B0\\x");
+TEST(VersionInfoTextTest, BuildsTheLinkAndTheFileLine) {
     EXPECT_EQ(AboutLinkAddress("www.example.org"), "http://www.example.org/");
     EXPECT_EQ(AboutFileLine("01/02/2024 10:11:12", "487.0 Ko"), "01/02/2024 10:11:12 (487.0 Ko)");
 }
