@@ -28,7 +28,10 @@ std::unique_ptr<TCaptureBackend> CreateCaptureBackend() {
         return std::make_unique<TWavFileBackend>(wav, options);
     }
     auto pulse = std::make_unique<TPulseBackend>();
-    if (pulse->Connect()) {
+    // A server that exists but does not answer is still the way to the sound: ALSA would
+    // reach the same server through its pulse plugin, and wait for it without any limit,
+    // or offer devices that record nothing. The back end says why it lists no device.
+    if (pulse->Connect() || pulse->NotAnswering()) {
         return pulse;
     }
     pulse.reset();

@@ -99,6 +99,9 @@ public:
     virtual std::string OpenErrorText() const { return {}; }
     // What the user is told when the input ended with the given status.
     virtual std::string InputEndedText(MMRESULT status) const;
+    // Why no device could be listed or opened just now, when that is not the absence of
+    // devices: a sound server that exists but does not answer. Empty otherwise.
+    virtual std::string UnavailableText() const { return {}; }
 };
 
 } // namespace orlavec

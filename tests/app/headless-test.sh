@@ -9,6 +9,7 @@
 #   headless-test.sh ORLAVEC lost-output        output that goes away or was never there;
 #                                               SIGHUP
 #   headless-test.sh ORLAVEC launched-fds       what a launched program finds open
+#   headless-test.sh ORLAVEC hung-server        a sound server that does not answer; none
 #
 # Every wait is bounded; whatever the test starts is stopped on exit.
 set -euo pipefail
@@ -16,7 +17,7 @@ set -euo pipefail
 orlavec=${1:?usage: headless-test.sh ORLAVEC CASE [ARGS]}
 case_name=${2:?usage: headless-test.sh ORLAVEC CASE [ARGS]}
 case $case_name in
-unit-file | lost-output) ;;
+unit-file | lost-output | hung-server) ;;
 *) : "${PULSE_SERVER:?PULSE_SERVER must name the test server}" ;;
 esac
 
@@ -384,6 +385,64 @@ EOF
     done
 }
 
+# A sound server that exists but does not answer (stopped with SIGSTOP): every mode says so
+# within a bounded time, and none falls back to ALSA, whose pulse plugin waits for the same
+# server without limit and whose "null" device reads as full scale. Without any server,
+# ALSA is used but "null" is never offered.
+case_hung_server() {
+    local rc
+    rc=0
+    PULSE_SERVER="unix:$work/no-server.sock" timeout 60 "$orlavec" --list-devices \
+        >"$work/stdout" 2>"$work/stderr" || rc=$?
+    [ "$rc" = 0 ] || fail "no server: --list-devices exit code $rc: $(cat "$work/stderr")"
+    ! cut -f2 "$work/stdout" | grep -qx null || fail "no server: ALSA's null device is offered"
+
+    # Globals: the exit trap stops the server after this function has returned.
+    server_script="$(dirname "${BASH_SOURCE[0]}")/../support/pulse-server"
+    # A socket path must stay short.
+    server_dir=$(mktemp -d /tmp/orlavec-hung-XXXXXX)
+    server_pid=
+    stop_server() {
+        [ -z "$server_pid" ] || kill -CONT "$server_pid" 2>/dev/null || true
+        "$server_script" stop "$server_dir" >/dev/null 2>&1 || true
+        rm -rf "$server_dir"
+    }
+    trap 'stop_server; cleanup' EXIT
+    "$server_script" start "$server_dir" >/dev/null
+    server_pid=$(cat "$server_dir/run/pulse/pid")
+    kill -STOP "$server_pid"
+    export PULSE_SERVER="unix:$server_dir/pulse.sock"
+    local said='orlavec: The sound server does not answer; is it stopped or hung?'
+    write_config "$work/orlavec.ini" 0 ""
+
+    # name | command | exit code
+    local -a table=(
+        "--list-devices|$orlavec --list-devices|1"
+        "--headless|$orlavec --headless --config $work/orlavec.ini|1"
+    )
+    local row name command code
+    for row in "${table[@]}"; do
+        IFS='|' read -r name command code <<<"$row"
+        rc=0
+        # shellcheck disable=SC2086 # the command is words separated by blanks
+        timeout 60 $command >"$work/stdout" 2>"$work/stderr" </dev/null || rc=$?
+        [ "$rc" = "$code" ] || fail "$name: exit code $rc, expected $code"
+        [ "$(cat "$work/stderr")" = "$said" ] ||
+            fail "$name: stderr '$(head -c 500 "$work/stderr")', expected '$said'"
+        [ ! -s "$work/stdout" ] || fail "$name: printed $(head -c 500 "$work/stdout")"
+    done
+
+    # The window says so too, and shows it (its box waits for the user meanwhile).
+    install_copy "$work/bin"
+    cp "$work/orlavec.ini" "$work/bin/orlavec.ini"
+    "$work/bin/orlavec" >"$work/stdout" 2>"$work/stderr" </dev/null &
+    local program=$!
+    pids+=("$program")
+    wait_for_line "$work/stderr" "^${said//\?/\\?}\$" 60 || fail "window: it does not say '$said'"
+    kill -0 "$program" 2>/dev/null || fail "window: it ended instead of showing the message"
+    [ ! -s "$work/stdout" ] || fail "window: logged $(head -c 500 "$work/stdout")"
+}
+
 # systemd-analyze checks the unit as the user's manager would load it, the program at the
 # place ExecStart names included. Exit code 77 (skipped) where systemd is not installed.
 case_unit_file() {
@@ -416,6 +475,7 @@ bad-input) case_bad_input ;;
 list-devices) case_list_devices ;;
 lost-output) case_lost_output ;;
 launched-fds) case_launched_fds ;;
+hung-server) case_hung_server ;;
 *)
     echo "headless-test.sh: unknown case $case_name" >&2
     exit 2

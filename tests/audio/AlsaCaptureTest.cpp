@@ -1,5 +1,6 @@
-// The ALSA back end: the buffer cycle on "null" (which hands over frames as fast as they are
-// read), and real-time capture through ALSA's "pulse" PCM from the fixture's server.
+// The ALSA back end: the buffer cycle on "orlavec_fast" (a PCM of the null type that the
+// tests' ALSA configuration adds: it hands over frames as fast as they are read), and
+// real-time capture through ALSA's "pulse" PCM from the fixture's server.
 #include "AudioTestSupport.h"
 #include "audio/alsa/AlsaBackend.h"
 
@@ -66,8 +67,18 @@ TEST_P(AlsaCaptureTest, HandsOverFullBuffersAlternately) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Pcms, AlsaCaptureTest,
-                         ::testing::Values(TAlsaCase{"null", false}, TAlsaCase{"pulse", true}),
+                         ::testing::Values(TAlsaCase{"orlavec_fast", false},
+                                           TAlsaCase{"pulse", true}),
                          [](const auto& info) { return std::string(info.param.Pcm); });
+
+// ALSA's "null" records endless zero bytes, which read as full scale: never an input.
+TEST(AlsaListTest, NeverOffersTheNullDevice) {
+    TAlsaBackend backend;
+    QStringList list;
+    FillDeviceList(list, backend);
+    ASSERT_TRUE(list.contains(QStringLiteral("orlavec_fast"))) << list.join(", ").toStdString();
+    EXPECT_FALSE(list.contains(QStringLiteral("null"))) << list.join(", ").toStdString();
+}
 
 TEST(AlsaOpenTest, DeviceNumberPastTheListIsRefused) {
     TErrorLog errors;

@@ -59,6 +59,11 @@ void OnSignal(int) {
 int RunListDevices(TCaptureBackend& backend) {
     QStringList list;
     FillDeviceList(list, backend);
+    const std::string unavailable = backend.UnavailableText();
+    if (!unavailable.empty()) {
+        PrintError(QString::fromStdString(unavailable));
+        return kExitFailure;
+    }
     for (int i = 0; i < list.size(); ++i) {
         std::printf("%d\t%s\n", i - 1, list[i].toLocal8Bit().constData());
     }
@@ -76,6 +81,13 @@ int RunHeadless(const TCommandLine& options, const QString& executablePath,
 
     QStringList devices;
     FillDeviceList(devices, backend);
+    // A sound server that does not answer: the monitor says so and ends (a service manager
+    // starts it again later), rather than wait for it.
+    const std::string unavailable = backend.UnavailableText();
+    if (!unavailable.empty()) {
+        PrintError(QString::fromStdString(unavailable));
+        return kExitFailure;
+    }
     // The list position, in a type wide enough for any number the settings file holds.
     const qsizetype position = qsizetype{settings.Device} + 1;
     if (position < 0 || position >= devices.size()) {

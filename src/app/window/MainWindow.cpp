@@ -34,6 +34,7 @@
 #include <QWindow>
 
 #include <csignal>
+#include <cstdio>
 
 namespace orlavec {
 
@@ -453,6 +454,15 @@ int TForm1::CheckRecordingDevices() {
     // would probe every device a second time at start-up.
     if (ComboBox1->count() > 1) {
         return 0;
+    }
+    // A sound server that does not answer is not the absence of devices: say which it is,
+    // on standard error too, for a session's journal.
+    const std::string unavailable = WaveInput.Backend().UnavailableText();
+    if (!unavailable.empty()) {
+        std::fprintf(stderr, "orlavec: %s\n", unavailable.c_str());
+        std::fflush(stderr);
+        ShowError(QString::fromStdString(unavailable));
+        return -1;
     }
     ShowError(QStringLiteral("No wave audio recording devices found."));
     return -1;

@@ -188,7 +188,10 @@ std::optional<std::vector<TCaptureDevice>> TAlsaBackend::ListDevices() {
     for (void** hint = hints; *hint != nullptr; ++hint) {
         const std::string name = HintValue(*hint, "NAME");
         const std::string io = HintValue(*hint, "IOID");
-        if (name.empty() || io == "Output" || (name == "jack" && !JackServerRunning())) {
+        // "null" records endless zero bytes, which read as full scale in 8 bits: never an
+        // input to offer.
+        if (name.empty() || name == "null" || io == "Output" ||
+            (name == "jack" && !JackServerRunning())) {
             continue;
         }
         snd_pcm_t* pcm = nullptr;

@@ -98,7 +98,8 @@ bool TPulseBackend::RunOperation(pa_operation* op) {
         return false;
     }
     pa_operation_set_state_callback(op, &TPulseBackend::OnOperationState, this);
-    Wait([op] { return pa_operation_get_state(op) != PA_OPERATION_RUNNING; }, kTimeoutMs);
+    FNotAnswering =
+        !Wait([op] { return pa_operation_get_state(op) != PA_OPERATION_RUNNING; }, kTimeoutMs);
     const bool done = pa_operation_get_state(op) == PA_OPERATION_DONE;
     if (!done) {
         pa_operation_cancel(op);
@@ -141,7 +142,11 @@ bool TPulseBackend::EnsureContext() {
             return s == PA_CONTEXT_READY || !PA_CONTEXT_IS_GOOD(s);
         },
         kTimeoutMs);
-    if (pa_context_get_state(c) != PA_CONTEXT_READY) {
+    const pa_context_state_t state = pa_context_get_state(c);
+    // Still connecting after the whole wait: the server exists (its socket took the
+    // connection) but does not answer. A refused connection fails at once instead.
+    FNotAnswering = state != PA_CONTEXT_READY && PA_CONTEXT_IS_GOOD(state);
+    if (state != PA_CONTEXT_READY) {
         DropContext();
         return false;
     }
@@ -151,6 +156,10 @@ bool TPulseBackend::EnsureContext() {
 bool TPulseBackend::Connect() {
     TLock lock(FMainloop.get());
     return EnsureContext();
+}
+
+std::string TPulseBackend::UnavailableText() const {
+    return FNotAnswering ? "The sound server does not answer; is it stopped or hung?" : "";
 }
 
 std::optional<std::vector<TCaptureDevice>> TPulseBackend::ListDevices() {

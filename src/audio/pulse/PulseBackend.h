@@ -23,6 +23,10 @@ public:
 
     // True when a server answers. Never spawns one.
     bool Connect();
+    // True when the last call found a server that took the connection but did not answer in
+    // time (hung, or stopped): there is a server, so no other way to the sound is tried.
+    bool NotAnswering() const { return FNotAnswering; }
+    std::string UnavailableText() const override;
 
     class TStream;
 
@@ -52,6 +56,7 @@ private:
     std::string FServer;
     std::unique_ptr<pa_threaded_mainloop, TMainloopDeleter> FMainloop;
     std::unique_ptr<pa_context, TContextDeleter> FContext;
+    bool FNotAnswering = false;
 };
 
 } // namespace orlavec
