@@ -8,7 +8,9 @@
 #include <optional>
 #include <random>
 
+#include <grp.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 using namespace orlavec;
@@ -266,12 +268,26 @@ TEST_F(IniFileTest, ReportsAFolderThatDoesNotExist) {
 }
 
 TEST_F(IniFileTest, ReportsAFolderWithoutWriteAccess) {
-    if (::geteuid() == 0) {
-        GTEST_SKIP() << "a superuser writes into any folder";
-    }
     ::chmod(Folder.Root().c_str(), 0555);
-    TIniFile ini(File);
-    EXPECT_FALSE(ini.WriteString("s", "k", "v"));
+    // A superuser writes into any folder: the write is tried by a child process that has
+    // become the unprivileged user "nobody" (as CI runs the tests as root).
+    const pid_t child = ::fork();
+    ASSERT_NE(child, -1);
+    if (child == 0) {
+        constexpr uid_t kNobody = 65534;
+        if (::geteuid() == 0 &&
+            (::setgroups(0, nullptr) != 0 || ::setgid(kNobody) != 0 || ::setuid(kNobody) != 0)) {
+            ::_exit(3);
+        }
+        TIniFile ini(File);
+        const bool written = ini.WriteString("s", "k", "v");
+        ::_exit(written ? 1 : ini.LastError().empty() ? 2 : 0);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    // 1: written; 2: refused without a reason; 3: could not become "nobody".
+    EXPECT_EQ(WEXITSTATUS(status), 0);
     EXPECT_FALSE(std::filesystem::exists(File));
 }
 
