@@ -41,8 +41,9 @@ private:
     TManualClock& FClock;
 };
 
-constexpr std::uint8_t kLoud = 255;  // reads 257
-constexpr std::uint8_t kQuiet = 128; // reads 2
+constexpr std::uint8_t kLoud = 255;  // reads 253
+constexpr std::uint8_t kQuiet = 128; // digital silence: reads 0
+constexpr std::uint8_t kFaint = 129; // reads 2
 
 class DetectorTest : public ::testing::Test {
 protected:
@@ -98,12 +99,20 @@ TEST_F(DetectorTest, StartLogsAndPressesTheButton) {
 
 TEST_F(DetectorTest, LevelEqualToThresholdIsDown) {
     Host.Threshold = 2;
-    Feed(kQuiet, 100);
+    Feed(kFaint, 100);
     EXPECT_EQ(Host.Meter, 2);
     EXPECT_EQ(Detector.State(), ssDown);
     Host.Threshold = 1;
-    Feed(kQuiet, 100);
+    Feed(kFaint, 100);
     EXPECT_EQ(Detector.State(), ssHigh);
+}
+
+TEST_F(DetectorTest, SilenceStaysDownAtThresholdZero) {
+    Host.Threshold = 0;
+    Feed(kQuiet, 6000);
+    EXPECT_EQ(Host.Meter, 0);
+    EXPECT_EQ(Detector.State(), ssDown);
+    EXPECT_THAT(Events(), ElementsAre("5050 Signal Down"));
 }
 
 TEST_F(DetectorTest, ThresholdAtMaximumSetsNothingButPendingDeadlineFires) {
@@ -111,7 +120,7 @@ TEST_F(DetectorTest, ThresholdAtMaximumSetsNothingButPendingDeadlineFires) {
     Host.Threshold = 255;
     Feed(kLoud, 6000);
     EXPECT_EQ(Detector.State(), ssDown);
-    EXPECT_EQ(Host.Meter, 257);
+    EXPECT_EQ(Host.Meter, 253);
     EXPECT_THAT(Events(), ElementsAre("5050 Signal Down"));
 }
 
@@ -178,7 +187,7 @@ TEST_F(DetectorTest, LaunchesOnlyWhenTheRowHasAProgram) {
     Feed(kLoud, 500);
     Feed(kQuiet, 5200);
     EXPECT_THAT(Events(), ElementsAre("150 Signal High", "5550 Signal Down"));
-    EXPECT_THAT(Host.Launches, ElementsAre("Down:/bin/true a \"b c\" @2/25"));
+    EXPECT_THAT(Host.Launches, ElementsAre("Down:/bin/true a \"b c\" @0/25"));
     EXPECT_EQ(Host.StateIcon, 2);
 }
 
