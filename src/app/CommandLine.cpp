@@ -265,7 +265,7 @@ Options for --headless and --replay:
   -v, --version          show the version and exit
 
 Launched programs find the event in their environment: ORLAVEC_EVENT (High or
-Down), ORLAVEC_LEVEL (the level, 0 to 257), ORLAVEC_THRESHOLD and ORLAVEC_DEVICE.
+Down), ORLAVEC_LEVEL (the level, 0 to 255), ORLAVEC_THRESHOLD and ORLAVEC_DEVICE.
 
 Exit status: 0 on success, 1 when monitoring fails, 2 for bad arguments, an
 unreadable recording or an unknown device.

@@ -155,7 +155,7 @@ private slots:
         WriteAll(Ini(), "[Input]\nRecord=1\nDelaiHigh=00h00m00s000ms\n");
         const auto form = NewForm();
         QVERIFY(FFake->Deliver(255));
-        QTRY_COMPARE(form->VuMeter1->Value(), 257);
+        QTRY_COMPARE(form->VuMeter1->Value(), 253);
         QTRY_VERIFY(form->Memo1->toPlainText().contains(QStringLiteral("\tSignal High")));
         QCOMPARE(form->StateIconIndex(), 1);
         QCOMPARE(form->ListView1->RowImage(kRowHigh), kImageHighFired);

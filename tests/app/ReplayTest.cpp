@@ -19,8 +19,9 @@ using ::testing::ElementsAreArray;
 namespace {
 
 // A recording described as segments of seconds: tone (a 1 kHz sine at half scale),
-// silence, or quiet noise.
-enum class TKind { Tone, Silence, Noise };
+// silence, quiet noise, or loud bursts (the same sine at -0.8 dBFS for 30 ms of every 100 ms,
+// early: from 0 to 30 ms, late: from 60 to 90 ms).
+enum class TKind { Tone, Silence, Noise, EarlyBursts, LateBursts };
 struct TSegment {
     TKind Kind;
     double Seconds;
@@ -29,7 +30,10 @@ struct TSegment {
 std::vector<float> Synthesize(const std::vector<TSegment>& segments, int rate) {
     std::vector<float> out;
     std::mt19937 random(7);
-    std::uniform_real_distribution<float> noise(-0.05f, 0.05f);
+    // Within 0.04 of full scale: about 10 on the meter's scale, and up to about 20 where
+    // resampling raises peaks between its samples, well under the default threshold of 25.
+    std::uniform_real_distribution<float> noise(-0.04f, 0.04f);
+    const double burst = std::pow(10.0, -0.8 / 20);
     for (const TSegment& s : segments) {
         const auto n = static_cast<std::size_t>(std::llround(s.Seconds * rate));
         for (std::size_t i = 0; i < n; ++i) {
@@ -44,6 +48,15 @@ std::vector<float> Synthesize(const std::vector<TSegment>& segments, int rate) {
             case TKind::Noise:
                 out.push_back(noise(random));
                 break;
+            case TKind::EarlyBursts:
+            case TKind::LateBursts: {
+                const double start = s.Kind == TKind::EarlyBursts ? 0 : 0.06;
+                const double inBlock = std::fmod(t, 0.1);
+                const bool on = inBlock >= start && inBlock < start + 0.03;
+                out.push_back(on ? static_cast<float>(burst * std::sin(2 * M_PI * 1000 * t))
+                                 : 0.0f);
+                break;
+            }
             }
         }
     }
@@ -130,6 +143,7 @@ struct TScenario {
     std::vector<TSegment> Segments;
     int Threshold;
     std::vector<std::string> Expected;
+    double DelaiHigh = 100;
 };
 
 const TScenario kScenarios[] = {
@@ -163,6 +177,23 @@ const TScenario kScenarios[] = {
      {{TKind::Noise, 7}},
      3,
      {"00:00:00.000\tSignal Start", "00:00:00.200\tSignal High", "00:00:07.000\tSignal Stop"}},
+    // Digital silence reads 0: at a threshold of 0 it is Down, never High.
+    {"digital silence at threshold 0",
+     {{TKind::Silence, 7}},
+     0,
+     {"00:00:00.000\tSignal Start", "00:00:05.100\tSignal Down", "00:00:07.000\tSignal Stop"}},
+    // Every sample of a buffer counts: a burst late in each buffer is as loud as one at its
+    // start. The first buffer arms the High delay, 250 ms, seen by the tick at 400 ms.
+    {"bursts early in each buffer",
+     {{TKind::EarlyBursts, 10}},
+     25,
+     {"00:00:00.000\tSignal Start", "00:00:00.400\tSignal High", "00:00:10.000\tSignal Stop"},
+     250},
+    {"bursts late in each buffer",
+     {{TKind::LateBursts, 10}},
+     25,
+     {"00:00:00.000\tSignal Start", "00:00:00.400\tSignal High", "00:00:10.000\tSignal Stop"},
+     250},
     // A recording shorter than one buffer hands over nothing.
     {"shorter than a buffer",
      {{TKind::Tone, 0.05}},
@@ -178,6 +209,7 @@ TEST_P(ReplayTimeline, MatchesTheExpectedEvents) {
     const TFormat& format = kFormats[std::get<1>(GetParam())];
     TReplaySettings settings;
     settings.Threshold = scenario.Threshold;
+    settings.DelaiHigh = scenario.DelaiHigh;
     const std::string path = Write(scenario.Segments, format);
     EXPECT_THAT(Replay(path, settings), ElementsAreArray(scenario.Expected))
         << scenario.Name << " as " << format.Name;

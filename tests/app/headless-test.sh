@@ -110,8 +110,9 @@ make_tone() { # file seconds
 
 case_monitor() {
     local signal=${1:?TERM or INT}
-    # The configured threshold is used as it stands, or replaced by --threshold.
-    local configured=40 threshold=40 override=()
+    # The configured threshold is used as it stands, or replaced by --threshold. At 0 only
+    # digital silence, which reads 0, is at or below it.
+    local configured=0 threshold=0 override=()
     if [ "$signal" = INT ]; then
         configured=10 threshold=60
         override=(--threshold "$threshold")
@@ -174,12 +175,12 @@ EOF
         [ "$event" = "${events[$i]}" ] || fail "launch $i: event '$event', expected ${events[$i]}"
         [ "$rest" = "$threshold|$name|${params[$i]}" ] ||
             fail "launch $i: '$rest', expected '$threshold|$name|${params[$i]}'"
-        if ! [[ $level =~ ^[0-9]+$ ]] || ((level > 257)); then
-            fail "launch $i: level '$level' is not a number from 0 to 257"
-        elif [ "$event" = High ] && ((level <= threshold)); then
-            fail "High launched with level $level, not above the threshold $threshold"
-        elif [ "$event" = Down ] && ((level > threshold)); then
-            fail "Down launched with level $level, above the threshold $threshold"
+        # Down comes from the sink's digital silence, which reads 0; High from the
+        # half-scale tone, whose loudest byte is 64 from the centre: 127.5 rounds to 128.
+        if [ "$event" = Down ] && [ "$level" != 0 ]; then
+            fail "Down launched with level '$level', expected 0 (silence)"
+        elif [ "$event" = High ] && [ "$level" != 128 ]; then
+            fail "High launched with level '$level', expected 128 (the half-scale tone)"
         fi
     done
 }

@@ -115,12 +115,12 @@ device=$(awk -F '\t' '$2 ~ /^Monitor of / { print $1 }' "$work/devices")
 [[ $device =~ ^[0-9]+$ ]] || fail "no device number for the monitor: '$device'"
 ok
 
-# The High event's program: writes its event name into the file it is given.
+# The High event's program: writes its event name and level into the file it is given.
 high_script=$work/bin/on-high.sh
 high_marker=$work/high.marker
 cat >"$high_script" <<'EOF'
 #!/bin/sh
-printf '%s\n' "$ORLAVEC_EVENT" >"$1.part" && mv "$1.part" "$1"
+printf '%s %s\n' "$ORLAVEC_EVENT" "$ORLAVEC_LEVEL" >"$1.part" && mv "$1.part" "$1"
 EOF
 chmod +x "$high_script"
 
@@ -135,7 +135,7 @@ Height=$want_height
 WindowState=0
 [Input]
 Device=$device
-Threshold=25
+Threshold=0
 Record=1
 DelaiHigh=00h00m00s100ms
 ShellHigh=$high_script
@@ -148,7 +148,7 @@ EOF
 # The settings file that a first save writes, with the window's outer bounds given.
 expected_ini() {
     printf '%s\r\n' "[orlavec]" "Top=$2" "Left=$1" "Width=$3" "Height=$4" "WindowState=0" "" \
-        "[Input]" "Device=$device" "Threshold=25" "Record=1" "DelaiHigh=00h00m00s100ms" \
+        "[Input]" "Device=$device" "Threshold=0" "Record=1" "DelaiHigh=00h00m00s100ms" \
         "ShellHigh=$high_script" "ParamHigh=$high_marker" "DelaiDown=00h00m01s000ms" \
         "ShellDown=" "ParamDown="
 }
@@ -251,6 +251,7 @@ wait_for 10 bounds_as_set ||
 ok
 
 # --- Signal: silence, then a tone. ----------------------------------------------------------
+# The threshold is 0: digital silence reads 0, so it is at the threshold and gives Down.
 step="waiting for 'Signal Down' on silence"
 wait_for 20 grep -q $'\tSignal Down$' "$work/app.out" || fail "no 'Signal Down' within 20 s"
 [ ! -e "$high_marker" ] || fail "the High program ran on silence"
@@ -264,7 +265,10 @@ tone_pid=$!
 pids+=("$tone_pid")
 wait_for 15 test -s "$high_marker" || fail "the High program wrote no marker within 15 s"
 kill "$tone_pid" 2>/dev/null || true
-[ "$(cat "$high_marker")" = High ] || fail "the marker holds '$(cat "$high_marker")', not 'High'"
+# At 0.8 of full scale the tone's negative peak is the byte 25, 103 below the centre 128:
+# 205.2 rounds to 205.
+[ "$(cat "$high_marker")" = "High 205" ] ||
+    fail "the marker holds '$(cat "$high_marker")', not 'High 205'"
 grep -q $'\tSignal High$' "$work/app.out" || fail "no 'Signal High' in the log"
 # Every log line is "<date time><tab><event>"; Start, then Down, then High.
 bad=$(grep -v -E $'^[^\t]+\tSignal (Start|Stop|High|Down)$' "$work/app.out" || true)

@@ -61,7 +61,7 @@ TEST_P(AlsaCaptureTest, HandsOverFullBuffersAlternately) {
     }
     if (GetParam().RealTime) {
         EXPECT_GT(elapsed, 800);          // twelve buffers are 1.2 s of sound
-        EXPECT_THAT(levels, Contains(2)); // the silent null sink, as 8-bit PCM
+        EXPECT_THAT(levels, Contains(0)); // the silent null sink, as 8-bit PCM
     }
     EXPECT_TRUE(errors.Messages.empty());
 }

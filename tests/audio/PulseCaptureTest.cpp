@@ -16,7 +16,11 @@
 using namespace orlavec;
 using namespace orlavec::test;
 using ::testing::Contains;
+using ::testing::AllOf;
+using ::testing::Each;
 using ::testing::ElementsAre;
+using ::testing::Ge;
+using ::testing::Le;
 
 namespace {
 
@@ -127,12 +131,14 @@ TEST_F(PulseCaptureTest, MeasureLevelSeesTheToneAndTheSilence) {
     for (const TArrival& a : Arrivals) {
         levels.push_back(a.Level);
     }
-    // Silence reads 2 (the 8-bit zero is 128, the scale's centre 127); the half-scale tone
-    // reads about 128, its exact peak depending on where the samples fall.
-    EXPECT_THAT(std::vector<int>(levels.begin(), levels.begin() + 5), ElementsAre(2, 2, 2, 2, 2));
+    // Digital silence reads exactly 0. Every sample of a buffer of the half-scale tone counts,
+    // so each full buffer of it holds the tone's peak: ±16384 becomes the byte 192 or 64,
+    // 64 from the centre, and 127.5 rounds to 128.
+    EXPECT_THAT(std::vector<int>(levels.begin(), levels.begin() + 5), ElementsAre(0, 0, 0, 0, 0));
     const int loud = static_cast<int>(
-        std::count_if(levels.begin(), levels.end(), [](int l) { return l >= 120 && l <= 135; }));
+        std::count_if(levels.begin(), levels.end(), [](int l) { return l == 128; }));
     EXPECT_GE(loud, 5);
+    EXPECT_THAT(levels, Each(AllOf(Ge(0), Le(128))));
 }
 
 TEST_F(PulseCaptureTest, StoppingNeverHandsAResetBufferToTheOwner) {

@@ -90,7 +90,7 @@ TEST_F(WavFileTest, StereoSixteenBitIsMixedToEightBitMono) {
     ASSERT_GE(c.Data.size(), 2u);
     EXPECT_EQ(c.Data[0], 192); // 16384 / 256 + 128
     EXPECT_EQ(c.Data[1], 128);
-    EXPECT_EQ(c.Levels.at(0), 131);
+    EXPECT_EQ(c.Levels.at(0), 128); // 192 is 64 above the centre 128: 127.5 rounds to 128
 }
 
 TEST_F(WavFileTest, RealTimePacingTakesAsLongAsTheRecording) {

@@ -205,7 +205,7 @@ TEST_F(WaveInputTest, BuffersComeBackAlternatelyAndAreQueuedAgainAfterTheHandler
     }
     EXPECT_THAT(order, ElementsAre(0, 1, 0, 1, 0, 1));
     EXPECT_THAT(QueuedDuringHandler, ElementsAre(1, 1, 1, 1, 1, 1));
-    EXPECT_THAT(levels, ElementsAre(257, 2, 255, 131, 0, 126));
+    EXPECT_THAT(levels, ElementsAre(253, 0, 255, 128, 2, 128));
     Input.SetActive(false);
 }
 

@@ -119,9 +119,9 @@ TEST_F(LauncherTest, BareNamesAreFoundInPath) {
 TEST_F(LauncherTest, EventDataReachesTheEnvironment) {
     ASSERT_TRUE(ShellOpen(Script, QString(),
                           {{QStringLiteral("ORLAVEC_EVENT"), QStringLiteral("High")},
-                           {QStringLiteral("ORLAVEC_LEVEL"), QStringLiteral("257")}}));
+                           {QStringLiteral("ORLAVEC_LEVEL"), QStringLiteral("253")}}));
     EXPECT_EQ(WaitForLines(Out), (QStringList{QStringLiteral("ORLAVEC_EVENT=High"),
-                                              QStringLiteral("ORLAVEC_LEVEL=257")}));
+                                              QStringLiteral("ORLAVEC_LEVEL=253")}));
 }
 
 TEST_F(LauncherTest, AFiredEventCarriesItsDataInTheEnvironment) {
