@@ -34,6 +34,20 @@ void BM_MeasureLevel(benchmark::State& state) {
 }
 BENCHMARK(BM_MeasureLevel);
 
+// The same 4,408 bytes as 16-bit stereo: every sample of both channels counts.
+void BM_MeasureLevel16Bit(benchmark::State& state) {
+    std::vector<std::uint8_t> data = ToneBuffer();
+    WAVEHDR header{};
+    header.lpData = data.data();
+    header.dwBufferLength = 4408;
+    const TWaveFormatBlock format = PcmWaveFormat(44100, 2, 16);
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(MeasureLevel(format, &header, 255));
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * 4408);
+}
+BENCHMARK(BM_MeasureLevel16Bit);
+
 class TBenchHost final : public TPlainHost {
 public:
     bool InputActive() const override { return true; }
