@@ -334,8 +334,10 @@ case_lost_output() {
 # holds: the signal socket, the recording, the sound server's connection, the window's.
 case_launched_fds() {
     make_tone "$work/tone.wav" 1
+    # The sound server's null sink is silent, which reads 0: a tone is played into it.
+    make_tone "$work/sink-tone.wav" 40
     install_copy "$work/bin"
-    # The High action lists its own descriptors into LISTING; threshold 0: silence fires too.
+    # The High action lists its own descriptors into LISTING; threshold 0: any sound fires.
     local listing="$work/fds.txt"
     cat >"$work/orlavec.ini" <<EOF
 [Input]
@@ -360,14 +362,20 @@ EOF
         "replay|none|$orlavec --replay $work/tone.wav --launch --config $work/orlavec.ini"
         "window, recording|wav|$work/bin/orlavec"
     )
-    local row name input command program extra
+    local row name input command program extra player
     for row in "${table[@]}"; do
         IFS='|' read -r name input command <<<"$row"
         rm -f "$listing"
+        player=
         if [ "$input" = wav ]; then
             export ORLAVEC_WAV_INPUT="$work/tone.wav" ORLAVEC_WAV_LOOP=1
         else
             unset ORLAVEC_WAV_INPUT ORLAVEC_WAV_LOOP
+        fi
+        if [ "$input" = pulse ]; then
+            paplay -d test "$work/sink-tone.wav" &
+            player=$!
+            pids+=("$player")
         fi
         # shellcheck disable=SC2086 # the command is words separated by blanks
         "${streams_only[@]}" $command >"$work/stdout" 2>"$work/stderr" </dev/null &
@@ -383,6 +391,7 @@ EOF
         fi
         kill -TERM "$program" 2>/dev/null || true
         wait_exit "$program" 20
+        [ -z "$player" ] || kill "$player" 2>/dev/null || true
     done
 }
 
