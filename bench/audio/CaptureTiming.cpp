@@ -8,6 +8,8 @@
 // Goals: 20 buffers in at most 2.6 s, a median gap of at most 140 ms between buffers,
 // "Signal Down" at most 250 ms after its delay has run, "Signal High" at most 250 ms after
 // its delay has run.
+#include "audio/BackendFactory.h"
+#include "audio/CaptureFormat.h"
 #include "audio/WaveInput.h"
 #include "core/PlainHost.h"
 #include "core/SignalDetector.h"
@@ -83,11 +85,11 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "usage: orlavec_capture_timing TONE.wav\n");
         return 2;
     }
-    SetWaveErrorHook(&PrintWaveError);
     TMonotonicClock clock;
-    TWaveInput input;
-    input.WaveFormat = PcmWaveFormat(44100, 1, 8);
-    input.SetBufferSize(4408);
+    const auto backend = CreateCaptureBackend();
+    TWaveInput input(*backend, PrintWaveError);
+    input.WaveFormat = CaptureWaveFormat();
+    input.SetBufferSize(kCaptureBufferBytes);
     TTimingHost host(input, clock);
     TSignalDetector detector(host, clock);
     constexpr int kDelaiHigh = 500;
