@@ -55,7 +55,7 @@ public:
     void SetInputDeviceID(int) override {}
     std::string DateTimeText() override { return "t"; }
     void AppendLog(const std::string& line) override { benchmark::DoNotOptimize(line.data()); }
-    void Launch(const TLaunchRequest&) override {}
+    TLaunchOutcome Launch(const TLaunchRequest&) override { return {}; }
 };
 
 // One buffer through the detector plus one tick: the whole work of 100 ms of audio.

@@ -1,5 +1,8 @@
 #include "core/ConfigFile.h"
 
+#include "core/TimeSpan.h"
+
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <system_error>
@@ -90,6 +93,7 @@ TConfigValues LoadConfigValues(const TIniFile& ini, const std::string& windowSec
         {input, "DelaiDown", defaults.DelaiDown},
         {input, "ShellDown", defaults.ShellDown},
         {input, "ParamDown", defaults.ParamDown},
+        {windowSection, "Notify", ""}, // later than the others, which older files lack
     });
     const auto number = [&t](std::size_t i, int fallback) {
         return IniParseInteger(t[i]).value_or(fallback);
@@ -100,6 +104,7 @@ TConfigValues LoadConfigValues(const TIniFile& ini, const std::string& windowSec
     v.Width = number(2, defaults.Width);
     v.Height = number(3, defaults.Height);
     v.WindowState = number(4, defaults.WindowState);
+    v.Notify = number(14, defaults.Notify ? 1 : 0) != 0;
     v.Device = number(5, defaults.Device);
     v.Threshold = number(6, defaults.Threshold);
     v.Record = number(7, defaults.Record ? 1 : 0) != 0;
@@ -110,6 +115,32 @@ TConfigValues LoadConfigValues(const TIniFile& ini, const std::string& windowSec
     v.ShellDown = t[12];
     v.ParamDown = t[13];
     return v;
+}
+
+TDelaySetting ReadDelaySetting(const std::string& value, const std::string& defaultText) {
+    if (const std::optional<double> ms = TryParseTimeSpan(value)) {
+        return {value, *ms, true};
+    }
+    if (const std::optional<double> ms = ParseDelayArgument(value)) {
+        if (const std::optional<std::string> text = TimeSpanText(*ms)) {
+            return {*text, *ms, true};
+        }
+    }
+    return {defaultText, ParseTimeSpan(defaultText), false};
+}
+
+std::string BadDelayMessage(const std::string& iniPath, const std::string& key,
+                            const std::string& value, const std::string& defaultText) {
+    // A value can be 1,023 characters of anything; the start says enough.
+    std::size_t shown = std::min<std::size_t>(value.size(), 40);
+    while (shown < value.size() && shown > 0 &&
+           (static_cast<unsigned char>(value[shown]) & 0xC0) == 0x80) {
+        --shown; // not inside a UTF-8 character
+    }
+    return iniPath + ": " + key + "=" + value.substr(0, shown) +
+           (shown < value.size() ? "..." : "") +
+           " is not a delay (write it as 00h00m05s000ms, or as 5s, 1m30s, 250ms); using " +
+           defaultText;
 }
 
 std::string ProtectIniText(const std::string& text) {
@@ -141,6 +172,7 @@ TSaveResult SaveConfigValues(TIniFile& ini, const std::string& windowSection,
                          ini.WriteInteger(windowSection, "Width", values.Width) &&
                          ini.WriteInteger(windowSection, "Height", values.Height) &&
                          ini.WriteInteger(windowSection, "WindowState", values.WindowState) &&
+                         ini.WriteBool(windowSection, "Notify", values.Notify) &&
                          ini.WriteInteger(input, "Device", values.Device) &&
                          ini.WriteInteger(input, "Threshold", values.Threshold) &&
                          ini.WriteBool(input, "Record", values.Record) &&

@@ -43,6 +43,7 @@ struct TConfigValues {
     int Width = 0;
     int Height = 0;
     int WindowState = 0;
+    bool Notify = false; // desktop notifications of the events
     int Device = -1;
     int Threshold = 25;
     bool Record = false;
@@ -76,8 +77,25 @@ struct TSaveResult {
     std::string Reason;  // for Failed: the system's reason, for logs
 };
 
+// A delay key of the file ("DelaiHigh", "DelaiDown") as the detector uses it.
+struct TDelaySetting {
+    std::string Text; // the row's 14-character text
+    double Ms = 0;
+    bool Converted = true; // false: the value was unusable and the key's default stands in
+};
+
+// A delay value of the settings file. The 14-character form is kept exactly as written
+// (" 1h00m00s000ms" included); the command line's short forms ("5s", "250ms", "1m30s") are
+// accepted too and become that form, which is what a save writes back. Any other value gives
+// `defaultText`, the key's default, rather than a delay of nothing.
+TDelaySetting ReadDelaySetting(const std::string& value, const std::string& defaultText);
+
+// The one report of an unusable delay value: "<file>: DelaiDown=5x is not a delay ...".
+std::string BadDelayMessage(const std::string& iniPath, const std::string& key,
+                            const std::string& value, const std::string& defaultText);
+
 // Writes every key, one write each, in the file's order: Top, Left, Width, Height,
-// WindowState, then Device, Threshold, Record, DelaiHigh, ShellHigh, ParamHigh, DelaiDown,
+// WindowState, Notify, then Device, Threshold, Record, DelaiHigh, ShellHigh, ParamHigh, DelaiDown,
 // ShellDown, ParamDown. A missing folder of the file is created first.
 TSaveResult SaveConfigValues(TIniFile& ini, const std::string& windowSection,
                              const TConfigValues& values);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 namespace orlavec {
 
@@ -12,6 +13,9 @@ struct TRunSettings {
     double DelaiHigh = 100;
     double DelaiDown = 5000;
     std::string ProgramHigh, ParamsHigh, ProgramDown, ParamsDown;
+    // Settings that could not be used as written, each said once: on standard error and as
+    // a line of the log.
+    std::vector<std::string> Warnings;
 };
 
 } // namespace orlavec

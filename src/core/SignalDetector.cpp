@@ -19,8 +19,17 @@ std::int32_t Remaining(std::int32_t deadline, std::uint32_t now) {
 
 } // namespace
 
-void TSignalDetector::Log(const char* text) {
-    FHost.AppendLog(FHost.DateTimeText() + "\t" + text);
+std::string NotStartedText(const std::string& program, const std::string& reason) {
+    return "Not started: " + program + ": " + reason;
+}
+
+void TSignalDetector::Log(TLogKind kind, const char* text) {
+    TLogEntry entry;
+    entry.Kind = kind;
+    entry.Text = text;
+    entry.Level = FHost.MeterValue();
+    entry.Threshold = FHost.ThresholdPosition();
+    FHost.AppendLogEntry(entry);
 }
 
 void TSignalDetector::StartCapture() {
@@ -28,7 +37,7 @@ void TSignalDetector::StartCapture() {
     FHost.SetInputDeviceID(FHost.SelectedDeviceIndex() - 1);
     FHost.SetInputActive(true);
     UpdateRecordButton();
-    Log("Signal Start");
+    Log(TLogKind::Start, "Signal Start");
 }
 
 void TSignalDetector::StopCapture() {
@@ -36,7 +45,7 @@ void TSignalDetector::StopCapture() {
     FHost.SetMeterValue(0);
     FHost.SetInputActive(false);
     UpdateRecordButton();
-    Log("Signal Stop");
+    Log(TLogKind::Stop, "Signal Stop");
 }
 
 void TSignalDetector::UpdateRecordButton() {
@@ -156,15 +165,28 @@ void TSignalDetector::CounterTimerOnTimer() {
 
 void TSignalDetector::Fire(int row) {
     const bool high = row == kRowHigh;
-    Log(high ? "Signal High" : "Signal Down");
+    Log(high ? TLogKind::High : TLogKind::Down, high ? "Signal High" : "Signal Down");
     FHost.SetRowImage(kRowHigh, high ? kImageHighFired : kNoImage);
     FHost.SetRowImage(kRowDown, high ? kNoImage : kImageDownFired);
     FHost.SetStateIcon(high ? 1 : 2);
     RestartRowBar(row, high ? FDelaiHigh : FDelaiDown);
     const std::string program = FHost.RowProgram(row);
-    if (!program.empty()) {
-        FHost.Launch(TLaunchRequest{program, FHost.RowParameters(row), high ? "High" : "Down",
-                                    FHost.MeterValue(), FHost.ThresholdPosition()});
+    if (program.empty()) {
+        return;
+    }
+    const TLaunchRequest request{program, FHost.RowParameters(row), high ? "High" : "Down",
+                                 FHost.MeterValue(), FHost.ThresholdPosition()};
+    const TLaunchOutcome outcome = FHost.Launch(request);
+    if (!outcome.Started) {
+        // The event has fired all the same; the line right after it says what went wrong.
+        TLogEntry entry;
+        entry.Kind = TLogKind::NotStarted;
+        entry.Text = NotStartedText(program, outcome.Reason);
+        entry.Level = request.Level;
+        entry.Threshold = request.Threshold;
+        entry.Program = program;
+        entry.Reason = outcome.Reason;
+        FHost.AppendLogEntry(entry);
     }
 }
 

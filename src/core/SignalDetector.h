@@ -42,6 +42,37 @@ struct TLaunchRequest {
     int Threshold;
 };
 
+// How launching went. A program that could not be started says why, in a few words that
+// follow "Not started: <program>: " in the log.
+struct TLaunchOutcome {
+    bool Started = true;
+    std::string Reason;
+    explicit operator bool() const { return Started; }
+};
+
+// "Not started: <program>: <reason>".
+std::string NotStartedText(const std::string& program, const std::string& reason);
+
+enum class TLogKind : std::uint8_t {
+    Start,
+    Stop,
+    High,
+    Down,
+    NotStarted, // the program of the event logged just before could not be started
+    Note,       // anything else worth a line: a setting that could not be used, ...
+};
+
+// One line of the log with what it is about, so that a host can write it as text or as
+// data for scripts.
+struct TLogEntry {
+    TLogKind Kind = TLogKind::Note;
+    std::string Text; // the line after its date and time: "Signal High", "Not started: ..."
+    int Level = 0;    // the meter's value
+    int Threshold = 0;
+    std::string Program; // NotStarted: the program and why it did not start
+    std::string Reason;
+};
+
 // Everything the detector touches outside itself. The main window is one host; a test
 // host, the headless monitor and the replay are others.
 class TDetectorHost {
@@ -81,9 +112,13 @@ public:
     // The log: the head of a line (local date and time), and appending a whole line.
     virtual std::string DateTimeText() = 0;
     virtual void AppendLog(const std::string& line) = 0;
+    // Every line the detector logs comes here; as text unless the host writes it otherwise.
+    virtual void AppendLogEntry(const TLogEntry& entry) {
+        AppendLog(DateTimeText() + "\t" + entry.Text);
+    }
 
-    // Fire and forget; the result is not examined.
-    virtual void Launch(const TLaunchRequest& request) = 0;
+    // Never waits for the program; says whether it could be started, and why not.
+    virtual TLaunchOutcome Launch(const TLaunchRequest& request) = 0;
 };
 
 // The signal detector: levels in, two delayed events out.
@@ -108,7 +143,7 @@ public:
     double DelaiDown() const { return FDelaiDown; }
 
 private:
-    void Log(const char* text);
+    void Log(TLogKind kind, const char* text);
     void Fire(int row);
     void UpdateBarPosition(TCountdownBar& bar, std::int32_t remaining);
 

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <iterator>
 #include <optional>
 
@@ -156,6 +157,17 @@ std::optional<double> ParseDelayArgument(const std::string& text) {
         return std::nullopt;
     }
     return static_cast<double>(total);
+}
+
+std::optional<std::string> TimeSpanText(double ms) {
+    const long long total = RoundDelay(ms);
+    if (!(ms >= 0) || total >= 100LL * 3600000) {
+        return std::nullopt;
+    }
+    char text[80]; // room for any long long, which the compiler cannot rule out
+    std::snprintf(text, sizeof text, "%02lldh%02lldm%02llds%03lldms", total / 3600000,
+                  total / 60000 % 60, total / 1000 % 60, total % 1000);
+    return std::string(text);
 }
 
 TStepResult StepTimeSpan(const std::string& text, int caret, TStepKey key) {

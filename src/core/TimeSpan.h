@@ -24,6 +24,10 @@ std::optional<double> TryParseTimeSpan(const std::string& text);
 // or for a negative delay.
 std::optional<double> ParseDelayArgument(const std::string& text);
 
+// The 14-character text of a delay in whole milliseconds ("00h00m05s000ms"); nothing for a
+// negative delay or one of 100 hours or more, which the text cannot hold.
+std::optional<std::string> TimeSpanText(double ms);
+
 // One press of Up or Down on the digit right of the caret, odometer style.
 TStepResult StepTimeSpan(const std::string& text, int caret, TStepKey key);
 

@@ -23,14 +23,15 @@ QString ResolveExecutable(const QString& program);
 std::optional<QStringList> SplitParameters(const QString& parameters);
 
 // Starts `program` detached, with `parameters` split by SplitParameters and no shell in
-// between; any text that names no executable goes to the desktop's opener.
-// Never waits for the child and leaves no zombie. Returns whether something was started;
-// callers that fire and forget ignore it.
-bool ShellOpen(const QString& program, const QString& parameters,
-               const TEnvironmentAdditions& environment = {});
+// between; a URL, or an existing document or folder, goes to the desktop's opener.
+// Never waits for the child and leaves no zombie. What cannot be started says why, in a few
+// words: a path to nothing, a name not found in PATH, a program without the right to run,
+// an unmatched quote in the parameters, no opener, or the system's own reason.
+TLaunchOutcome ShellOpen(const QString& program, const QString& parameters,
+                         const TEnvironmentAdditions& environment = {});
 
 // Launches a fired event's program, with the event in the environment: ORLAVEC_EVENT,
 // ORLAVEC_LEVEL, ORLAVEC_THRESHOLD and ORLAVEC_DEVICE.
-bool LaunchEvent(const TLaunchRequest& request, const QString& deviceName);
+TLaunchOutcome LaunchEvent(const TLaunchRequest& request, const QString& deviceName);
 
 } // namespace orlavec

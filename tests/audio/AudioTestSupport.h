@@ -73,7 +73,7 @@ public:
     TWaveFormatBlock InputWaveFormat() const override { return FInput.WaveFormat; }
     std::string DateTimeText() override { return std::to_string(FClock.GetTickCount()); }
     void AppendLog(const std::string& line) override { Log.push_back(line); }
-    void Launch(const TLaunchRequest&) override {}
+    TLaunchOutcome Launch(const TLaunchRequest&) override { return {}; }
 
     // The log as "<ms after the first line> <event>".
     std::vector<std::string> Events() const {

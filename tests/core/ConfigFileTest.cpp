@@ -110,6 +110,59 @@ TEST_F(ConfigValuesTest, NoFileGivesTheDefaults) {
     EXPECT_EQ(v.DelaiDown, "00h00m05s000ms");
     EXPECT_EQ(v.ShellHigh, "");
     EXPECT_EQ(v.ParamDown, "");
+    EXPECT_FALSE(v.Notify);
+}
+
+TEST_F(ConfigValuesTest, NotificationsAreAWindowSettingThatOlderFilesLeaveOff) {
+    WriteBytes(File, "[Orlavec]\nTop=1\n[Input]\nNotify=1\n"); // in the wrong section
+    EXPECT_FALSE(LoadConfigValues(Ini, "Orlavec", WindowDefaults()).Notify);
+    TConfigValues v = WindowDefaults();
+    v.Notify = true;
+    ASSERT_EQ(SaveConfigValues(Ini, "Orlavec", v).Outcome, TSaveOutcome::Saved);
+    EXPECT_EQ(Ini.ReadString("Orlavec", "Notify", ""), "1");
+    EXPECT_TRUE(LoadConfigValues(Ini, "Orlavec", WindowDefaults()).Notify);
+}
+
+struct DelayCase {
+    const char* Value;
+    const char* Text; // what the row shows and a save writes
+    double Ms;
+    bool Converted;
+};
+
+class DelaySettingTest : public ::testing::TestWithParam<DelayCase> {};
+
+TEST_P(DelaySettingTest, ReadsTheTimeSpanAndTheShortFormsElseTheDefault) {
+    const TDelaySetting d = ReadDelaySetting(GetParam().Value, kDefaultDelaiDown);
+    EXPECT_EQ(d.Text, GetParam().Text);
+    EXPECT_EQ(d.Ms, GetParam().Ms);
+    EXPECT_EQ(d.Converted, GetParam().Converted);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, DelaySettingTest,
+    ::testing::Values(DelayCase{"00h00m00s250ms", "00h00m00s250ms", 250, true},
+                      DelayCase{" 1h00m00s000ms", " 1h00m00s000ms", 3600000, true},
+                      DelayCase{"00:00:05.000", "00:00:05.000", 5000, true}, // read as ever
+                      DelayCase{"5s", "00h00m05s000ms", 5000, true},
+                      DelayCase{"250ms", "00h00m00s250ms", 250, true},
+                      DelayCase{"1m30s", "00h01m30s000ms", 90000, true},
+                      DelayCase{"2h", "02h00m00s000ms", 7200000, true},
+                      DelayCase{"5x", "00h00m05s000ms", 5000, false},
+                      DelayCase{"", "00h00m05s000ms", 5000, false},
+                      DelayCase{"1_h__m__s___ms", "00h00m05s000ms", 5000, false},
+                      DelayCase{"100h", "00h00m05s000ms", 5000, false})); // too long to write
+
+TEST(DelaySettingTest, TheReportNamesTheFileTheKeyTheValueAndWhatIsUsed) {
+    EXPECT_EQ(BadDelayMessage("/home/u/orlavec.ini", "DelaiDown", "5x", kDefaultDelaiDown),
+              "/home/u/orlavec.ini: DelaiDown=5x is not a delay (write it as 00h00m05s000ms, or "
+              "as 5s, 1m30s, 250ms); using 00h00m05s000ms");
+    // A long value shows its start only, never cut inside a character.
+    const std::string value = std::string(39, 'x') + "\xC3\xA9" + std::string(1000, 'y');
+    const std::string message = BadDelayMessage("/f.ini", "DelaiHigh", value, kDefaultDelaiHigh);
+    EXPECT_NE(message.find("DelaiHigh=" + std::string(39, 'x') + "... is not a delay"),
+              std::string::npos)
+        << message;
 }
 
 TEST_F(ConfigValuesTest, ReadsEachKeyFromItsSection) {
@@ -169,6 +222,7 @@ TEST_F(ConfigValuesTest, FirstSaveWritesTheKnownLayout) {
                                "Width=261\r\n"
                                "Height=260\r\n"
                                "WindowState=0\r\n"
+                               "Notify=0\r\n"
                                "\r\n"
                                "[Input]\r\n"
                                "Device=0\r\n"
@@ -217,7 +271,7 @@ TEST_F(ConfigValuesTest, SaveKeepsForeignLinesAndLineEnds) {
                                "DelaiHigh=00h00m00s100ms\nShellHigh=\nParamHigh=\n"
                                "DelaiDown=00h00m05s000ms\nShellDown=\nParamDown=\n\n"
                                "[Orlavec]\nTop=174\nLeft=421\nWidth=261\nHeight=260\n"
-                               "WindowState=2\n");
+                               "WindowState=2\nNotify=0\n");
 }
 
 TEST_F(ConfigValuesTest, ReadOnlyFileIsLeftAloneSilently) {

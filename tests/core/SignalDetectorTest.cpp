@@ -25,9 +25,14 @@ public:
     void SetInputDeviceID(int id) override { DeviceID = id; }
     std::string DateTimeText() override { return std::to_string(FClock.GetTickCount()); }
     void AppendLog(const std::string& line) override { Log.push_back(line); }
-    void Launch(const TLaunchRequest& r) override {
+    TLaunchOutcome Launch(const TLaunchRequest& r) override {
         Launches.push_back(std::string(r.Event) + ":" + r.Program + " " + r.Parameters + " @" +
                            std::to_string(r.Level) + "/" + std::to_string(r.Threshold));
+        return LaunchOutcome;
+    }
+    void AppendLogEntry(const TLogEntry& entry) override {
+        Entries.push_back(entry);
+        TPlainHost::AppendLogEntry(entry);
     }
 
     bool Active = false;
@@ -36,6 +41,8 @@ public:
     int DeviceID = 99;
     std::vector<std::string> Log;
     std::vector<std::string> Launches;
+    TLaunchOutcome LaunchOutcome; // a start that fails is a fault the real launcher reports
+    std::vector<TLogEntry> Entries;
 
 private:
     TManualClock& FClock;
@@ -189,6 +196,30 @@ TEST_F(DetectorTest, LaunchesOnlyWhenTheRowHasAProgram) {
     EXPECT_THAT(Events(), ElementsAre("150 Signal High", "5550 Signal Down"));
     EXPECT_THAT(Host.Launches, ElementsAre("Down:/bin/true a \"b c\" @0/25"));
     EXPECT_EQ(Host.StateIcon, 2);
+}
+
+TEST_F(DetectorTest, AProgramThatDoesNotStartIsLoggedRightAfterItsEvent) {
+    Host.Rows[kRowHigh].Program = "/no/such/alarm";
+    Host.LaunchOutcome = {false, "no such file"};
+    Host.Entries.clear();
+    Feed(kLoud, 500);
+    Feed(kQuiet, 5200);
+    EXPECT_THAT(Events(),
+                ElementsAre("150 Signal High", "150 Not started: /no/such/alarm: no such file",
+                            "5550 Signal Down"));
+    // The event counts as fired all the same: no second High, and Down follows.
+    EXPECT_EQ(Host.StateIcon, 2);
+    ASSERT_EQ(Host.Entries.size(), 3u);
+    const TLogEntry& failed = Host.Entries[1];
+    EXPECT_EQ(failed.Kind, TLogKind::NotStarted);
+    EXPECT_EQ(failed.Program, "/no/such/alarm");
+    EXPECT_EQ(failed.Reason, "no such file");
+    EXPECT_EQ(failed.Level, 257);
+    EXPECT_EQ(failed.Threshold, 25);
+    EXPECT_EQ(Host.Entries[0].Kind, TLogKind::High);
+    EXPECT_EQ(Host.Entries[0].Level, 257);
+    EXPECT_EQ(Host.Entries[2].Kind, TLogKind::Down);
+    EXPECT_EQ(Host.Entries[2].Level, 2);
 }
 
 TEST_F(DetectorTest, SixtySecondBarGoesGreenOliveRed) {

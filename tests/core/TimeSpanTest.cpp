@@ -104,4 +104,25 @@ INSTANTIATE_TEST_SUITE_P(
                       StepCase{"00h00m00s000ms", 4, TStepKey::Other, "00h00m00s000ms"},
                       StepCase{"00h00", 4, Up, "00h01"}, StepCase{"00h0", 4, Up, "00h0"}));
 
+struct TextCase {
+    double Ms;
+    std::optional<std::string> Expected;
+};
+
+class TimeSpanTextTest : public ::testing::TestWithParam<TextCase> {};
+
+TEST_P(TimeSpanTextTest, WritesFourteenCharactersOrNothing) {
+    EXPECT_EQ(TimeSpanText(GetParam().Ms), GetParam().Expected) << GetParam().Ms;
+    if (GetParam().Expected) {
+        EXPECT_EQ(ParseTimeSpan(*GetParam().Expected), RoundDelay(GetParam().Ms));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, TimeSpanTextTest,
+    ::testing::Values(TextCase{0, "00h00m00s000ms"}, TextCase{5000, "00h00m05s000ms"},
+                      TextCase{3723004, "01h02m03s004ms"}, TextCase{90000, "00h01m30s000ms"},
+                      TextCase{359999999, "99h59m59s999ms"}, TextCase{360000000, std::nullopt},
+                      TextCase{-1, std::nullopt}));
+
 } // namespace

@@ -91,8 +91,64 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(LauncherTest, AnUnmatchedQuoteStartsNothing) {
     EXPECT_EQ(SplitParameters(QStringLiteral("a \"b c")), std::nullopt);
-    EXPECT_FALSE(ShellOpen(Script, QStringLiteral("a \"b c")));
+    const TLaunchOutcome outcome = ShellOpen(Script, QStringLiteral("a \"b c"));
+    EXPECT_FALSE(outcome);
+    EXPECT_EQ(outcome.Reason, "unmatched quote in the parameters");
 }
+
+struct FailureCase {
+    const char* Name;
+    const char* Program; // "%1" is the test's folder
+    const char* Parameters;
+    const char* Reason;
+    friend void PrintTo(const FailureCase& c, std::ostream* os) { *os << c.Name; }
+};
+
+class LauncherFailureTest : public LauncherTest,
+                            public ::testing::WithParamInterface<FailureCase> {};
+
+// Each way a start can fail says why, at once.
+TEST_P(LauncherFailureTest, SaysWhyNothingStarted) {
+    const auto write = [this](const char* name, const QByteArray& body, bool executable) {
+        QFile f(Dir.filePath(QString::fromLatin1(name)));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(body);
+        f.close();
+        ASSERT_TRUE(
+            f.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                             (executable ? QFileDevice::ExeOwner : QFileDevice::Permissions())));
+    };
+    write("plain.sh", "#!/bin/sh\necho ran > \"$OUT\"\n", false);
+    write("tool", "#!/bin/sh\necho ran > \"$OUT\"\n", true);
+    write("orphan.sh", "#!/no/such/interpreter -x\necho ran > \"$OUT\"\n", true);
+    write("text-with-x-bit", "echo ran > \"$OUT\"\n", true);
+    write("notes.txt", "some notes\n", false);
+    // Nothing in PATH but a folder with no desktop opener in it.
+    const QByteArray oldPath = qgetenv("PATH");
+    qputenv("PATH", Dir.path().toUtf8() + "/no-bin");
+    const QString program =
+        QString::fromUtf8(GetParam().Program).replace(QStringLiteral("%1"), Dir.path());
+    const TLaunchOutcome outcome = ShellOpen(program, QString::fromUtf8(GetParam().Parameters));
+    qputenv("PATH", oldPath);
+    EXPECT_FALSE(outcome.Started);
+    EXPECT_EQ(outcome.Reason, GetParam().Reason);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, LauncherFailureTest,
+    ::testing::Values(
+        FailureCase{"a path to nothing", "%1/missing/alarm", "", "no such file"},
+        FailureCase{"a name not in PATH", "orlavec-no-such-program", "", "not found in PATH"},
+        FailureCase{"a command line in the program field", "%1/tool --loud", "",
+                    "no such file (a command line: its parameters go in Parameters)"},
+        FailureCase{"a script without the right to run", "%1/plain.sh", "", "not executable"},
+        FailureCase{"an unmatched quote", "%1/tool", "'open", "unmatched quote in the parameters"},
+        FailureCase{"a missing interpreter", "%1/orphan.sh", "",
+                    "its interpreter /no/such/interpreter is missing"},
+        FailureCase{"a text with the right to run", "%1/text-with-x-bit", "", "exec format error"},
+        FailureCase{"a document without an opener", "%1/notes.txt", "",
+                    "no desktop opener (xdg-open) to open it"},
+        FailureCase{"nothing at all", "", "", "no program given"}));
 
 TEST_F(LauncherTest, NothingTheParametersSpellIsRun) {
     const QString victim = Dir.filePath(QStringLiteral("x"));
@@ -183,7 +239,7 @@ TEST_F(LauncherTest, OtherTextsGoToTheDesktopOpener) {
 }
 
 TEST(Launcher, AnEmptyProgramStartsNothing) {
-    EXPECT_FALSE(ShellOpen(QString(), QStringLiteral("a b")));
+    EXPECT_FALSE(ShellOpen(QString(), QStringLiteral("a b")).Started);
     EXPECT_EQ(ResolveExecutable(QString()), QString());
 }
 
