@@ -1,6 +1,7 @@
 #include "app/CommandLine.h"
 
 #include "core/ConfigFile.h"
+#include "core/LevelText.h"
 #include "core/TimeSpan.h"
 
 #include <QCommandLineParser>
@@ -8,6 +9,7 @@
 #include <algorithm>
 #include <cstring>
 #include <filesystem>
+#include <tuple>
 
 namespace orlavec {
 
@@ -64,6 +66,17 @@ std::size_t Utf8SequenceLength(const unsigned char* p, std::size_t left, char32_
 
 constexpr char16_t kEscapeBase = 0xDC00; // + a byte that is not UTF-8, from 0x80 to 0xFF
 
+// A level from 0 to 255, or dBFS ("-20dB") turned into the nearest level.
+std::optional<int> ParseThreshold(const QString& text) {
+    if (const std::optional<double> dbfs = ParseDecibels(text.trimmed().toStdString())) {
+        if (*dbfs > 0) {
+            return std::nullopt; // above the top of the scale
+        }
+        return LevelForDbfs(*dbfs);
+    }
+    return ParseWholeNumber(text, 0, kFullScaleLevel);
+}
+
 } // namespace
 
 QString ArgumentText(const char* bytes) {
@@ -115,14 +128,15 @@ TCommandLineResult ParseCommandLine(const QStringList& arguments) {
     const QCommandLineOption headless(QStringLiteral("headless"), QString());
     const QCommandLineOption replay(QStringLiteral("replay"), QString(), QStringLiteral("FILE"));
     const QCommandLineOption launch(QStringLiteral("launch"), QString());
+    const QCommandLineOption json(QStringLiteral("json"), QString());
     const QCommandLineOption listDevices(QStringLiteral("list-devices"), QString());
     const QCommandLineOption config(QStringLiteral("config"), QString(), QStringLiteral("FILE"));
     const QCommandLineOption threshold(QStringLiteral("threshold"), QString(), QStringLiteral("N"));
     const QCommandLineOption device(QStringLiteral("device"), QString(), QStringLiteral("N"));
     const QCommandLineOption high(QStringLiteral("high"), QString(), QStringLiteral("TIMESPAN"));
     const QCommandLineOption down(QStringLiteral("down"), QString(), QStringLiteral("TIMESPAN"));
-    parser.addOptions({help, version, headless, replay, launch, listDevices, config, threshold,
-                       device, high, down});
+    parser.addOptions({help, version, headless, replay, launch, json, listDevices, config,
+                       threshold, device, high, down});
 
     if (!parser.parse(QStringList{QStringLiteral("orlavec")} + arguments)) {
         result.Error = parser.errorText();
@@ -168,7 +182,7 @@ TCommandLineResult ParseCommandLine(const QStringList& arguments) {
     }
     o.Launch = parser.isSet(launch);
     const bool detecting = o.Mode == TRunMode::Headless || o.Mode == TRunMode::Replay;
-    for (const QCommandLineOption* option : {&threshold, &device, &high, &down, &config}) {
+    for (const QCommandLineOption* option : {&threshold, &device, &high, &down, &config, &json}) {
         if (parser.isSet(*option) && !detecting) {
             result.Error = QStringLiteral("--%1 only applies to --headless and --replay.")
                                .arg(option->names().constLast());
@@ -176,10 +190,12 @@ TCommandLineResult ParseCommandLine(const QStringList& arguments) {
         }
     }
     o.ConfigFile = parser.value(config);
+    o.Json = parser.isSet(json);
     if (parser.isSet(threshold)) {
-        o.Threshold = ParseWholeNumber(parser.value(threshold), 0, 255);
+        o.Threshold = ParseThreshold(parser.value(threshold));
         if (!o.Threshold) {
-            result.Error = QStringLiteral("Bad threshold '%1': give a whole number from 0 to 255.")
+            result.Error = QStringLiteral("Bad threshold '%1': give a whole number from 0 to 255, "
+                                          "or a level in dBFS such as -20dB.")
                                .arg(parser.value(threshold));
             return result;
         }
@@ -226,8 +242,22 @@ bool LoadRunSettings(const TCommandLine& options, const std::string& executableP
     settings.Device = options.Device.value_or(config.Device);
     // The window's track bar keeps the threshold within its range; so does this.
     settings.Threshold = std::clamp(options.Threshold.value_or(config.Threshold), 0, 255);
-    settings.DelaiHigh = options.DelaiHigh.value_or(ParseTimeSpan(config.DelaiHigh));
-    settings.DelaiDown = options.DelaiDown.value_or(ParseTimeSpan(config.DelaiDown));
+    // A delay the command line gives replaces the file's, which is then not looked at.
+    for (const auto& [key, value, fallback, given, target] :
+         {std::tuple{"DelaiHigh", &config.DelaiHigh, kDefaultDelaiHigh, &options.DelaiHigh,
+                     &settings.DelaiHigh},
+          std::tuple{"DelaiDown", &config.DelaiDown, kDefaultDelaiDown, &options.DelaiDown,
+                     &settings.DelaiDown}}) {
+        if (*given) {
+            *target = **given;
+            continue;
+        }
+        const TDelaySetting delay = ReadDelaySetting(*value, fallback);
+        *target = delay.Ms;
+        if (!delay.Converted) {
+            settings.Warnings.push_back(BadDelayMessage(path, key, *value, fallback));
+        }
+    }
     settings.ProgramHigh = config.ShellHigh;
     settings.ParamsHigh = config.ParamHigh;
     settings.ProgramDown = config.ShellDown;
@@ -253,13 +283,19 @@ Modes:
 
 Options for --headless and --replay:
       --config FILE      read the settings from FILE instead of the usual place
-      --threshold N      threshold from 0 to 255 instead of the configured one
+      --threshold N      threshold from 0 to 255 instead of the configured one, or
+                         in dBFS (-20dB), which gives the nearest level:
+                         20*log10(level/255) dBFS, so -12dB is 64
       --high TIMESPAN    delay of "Signal High", as 00h00m00s100ms or with units
                          in the order h, m, s, ms: 100ms, 5s, 1m30s
       --down TIMESPAN    delay of "Signal Down", written the same way
       --device N         with --headless: the input device, numbered as
                          --list-devices prints them
       --launch           with --replay: launch the configured programs too
+      --json             write each log line as one JSON object: "time" (ISO 8601
+                         with milliseconds and offset; with --replay, the audio
+                         time in milliseconds), "event" (Start, Stop, High, Down,
+                         NotStarted, Note), "level", "threshold", "device"
 
   -h, --help             show this help and exit
   -v, --version          show the version and exit

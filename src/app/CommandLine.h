@@ -16,6 +16,7 @@ struct TCommandLine {
     TRunMode Mode = TRunMode::Window;
     QString ReplayFile; // as ArgumentText gives it
     bool Launch = false;
+    bool Json = false;  // log lines as JSON objects
     QString ConfigFile; // as ArgumentText gives it; empty: the usual place
     std::optional<int> Threshold;
     std::optional<int> Device;
@@ -39,7 +40,8 @@ TCommandLineResult ParseCommandLine(const QStringList& arguments);
 
 // The settings file (the usual one, or --config) read as the window reads it, with the
 // overrides of the command line, for the modes without a window. False with `error` set when
-// --config names no readable file.
+// --config names no readable file. A delay value of the file that cannot be used gives the
+// key's default and a line in `settings.Warnings`.
 bool LoadRunSettings(const TCommandLine& options, const std::string& executablePath,
                      TRunSettings& settings, QString& error);
 

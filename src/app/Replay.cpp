@@ -1,5 +1,6 @@
 #include "app/Replay.h"
 
+#include "app/JsonLog.h"
 #include "audio/CaptureFormat.h"
 #include "audio/convert/RecordingReader.h"
 
@@ -21,8 +22,9 @@ std::uint64_t SamplesToMs(std::uint64_t count) {
 
 } // namespace
 
-TReplayHost::TReplayHost(TTickClock& clock, std::FILE* out, TLauncher launcher)
-    : FClock(clock), FOut(out), FLauncher(std::move(launcher)) {
+TReplayHost::TReplayHost(TTickClock& clock, std::FILE* out, TLauncher launcher,
+                         TReplayOutput output)
+    : FClock(clock), FOut(out), FLauncher(std::move(launcher)), FOutput(std::move(output)) {
     ButtonDown = false;
 }
 
@@ -46,16 +48,30 @@ void TReplayHost::AppendLog(const std::string& line) {
     }
 }
 
-void TReplayHost::Launch(const TLaunchRequest& request) {
-    if (FLauncher) {
-        FLauncher(request);
+void TReplayHost::AppendLogEntry(const TLogEntry& entry) {
+    if (!FOutput.Json) {
+        TPlainHost::AppendLogEntry(entry);
+        return;
+    }
+    const QByteArray line = JsonLogLine(entry, static_cast<qint64>(FClock.GetTickCount()),
+                                        QString::fromStdString(FOutput.Device));
+    AppendLog(line.toStdString());
+    // A line at a time, for the script reading it.
+    if (std::fflush(FOut) != 0 && FWriteError == 0) {
+        FWriteError = errno != 0 ? errno : EIO;
     }
 }
 
+TLaunchOutcome TReplayHost::Launch(const TLaunchRequest& request) {
+    // Without a launcher nothing is meant to start, and nothing is missed.
+    return FLauncher ? FLauncher(request) : TLaunchOutcome{};
+}
+
 bool RunReplay(TRecordingReader& reader, const TReplaySettings& settings, std::FILE* out,
-               const TReplayHost::TLauncher& launcher, std::string& error) {
+               const TReplayHost::TLauncher& launcher, std::string& error,
+               const TReplayOutput& output) {
     TManualClock clock(0);
-    TReplayHost host(clock, out, launcher);
+    TReplayHost host(clock, out, launcher, output);
     host.Format = CaptureWaveFormat();
     host.Threshold = settings.Threshold;
     host.Rows[kRowHigh].Program = settings.ProgramHigh;
@@ -65,6 +81,12 @@ bool RunReplay(TRecordingReader& reader, const TReplaySettings& settings, std::F
     TSignalDetector detector(host, clock);
     detector.SetDelaiHigh(settings.DelaiHigh);
     detector.SetDelaiDown(settings.DelaiDown);
+    for (const std::string& warning : settings.Warnings) {
+        TLogEntry note;
+        note.Text = warning;
+        note.Threshold = settings.Threshold;
+        host.AppendLogEntry(note);
+    }
     detector.SetSignalState(ssNone);
     detector.StartCapture();
 

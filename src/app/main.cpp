@@ -102,14 +102,18 @@ int RunReplayMode(const TCommandLine& options) {
     if (!reader.Open(ArgumentBytes(options.ReplayFile))) {
         return Fail(QString::fromStdString(reader.ErrorText()), kExitUsage);
     }
+    for (const std::string& warning : settings.Warnings) {
+        std::fprintf(stderr, "orlavec: %s\n", warning.c_str());
+    }
     TReplayHost::TLauncher launcher;
     if (options.Launch) {
         launcher = [device = options.ReplayFile](const TLaunchRequest& r) {
-            LaunchEvent(r, device);
+            return LaunchEvent(r, device);
         };
     }
     std::string replayError;
-    const bool ok = RunReplay(reader, settings, stdout, launcher, replayError);
+    const bool ok = RunReplay(reader, settings, stdout, launcher, replayError,
+                              {options.Json, options.ReplayFile.toStdString()});
     if (!ok && std::ferror(stdout) != 0) {
         return Fail(QString::fromStdString(replayError), kExitFailure);
     }

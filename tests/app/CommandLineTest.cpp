@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QFile>
+#include <QTemporaryDir>
+
 // Readable failures.
 inline void PrintTo(const QString& s, std::ostream* os) {
     *os << '"' << s.toStdString() << '"';
@@ -35,7 +38,9 @@ INSTANTIATE_TEST_SUITE_P(
                       GoodCase{"-v", TRunMode::Version}, GoodCase{"--headless", TRunMode::Headless},
                       GoodCase{"--list-devices", TRunMode::ListDevices},
                       GoodCase{"--replay a.wav --launch", TRunMode::Replay},
-                      GoodCase{"--headless --help", TRunMode::Help}));
+                      GoodCase{"--headless --help", TRunMode::Help},
+                      GoodCase{"--headless --json", TRunMode::Headless},
+                      GoodCase{"--replay a.wav --json", TRunMode::Replay}));
 
 TEST(CommandLine, OverridesAreRead) {
     const TCommandLineResult r =
@@ -54,6 +59,37 @@ TEST(CommandLine, OverridesAreRead) {
     EXPECT_TRUE(replay.Options.Launch);
     EXPECT_EQ(replay.Options.Threshold, 0);
 }
+
+TEST(CommandLine, JsonIsOffUnlessAsked) {
+    EXPECT_FALSE(Parse("--headless").Options.Json);
+    EXPECT_TRUE(Parse("--headless --json").Options.Json);
+    EXPECT_TRUE(Parse("--replay a.wav --json --launch").Options.Json);
+}
+
+struct ThresholdCase {
+    const char* Value;
+    int Level;
+};
+
+class ThresholdArgument : public ::testing::TestWithParam<ThresholdCase> {};
+
+// A level, or dBFS turned into the nearest level.
+TEST_P(ThresholdArgument, GivesTheLevel) {
+    for (const QString& form :
+         {QStringLiteral("--threshold %1"), QStringLiteral("--threshold=%1")}) {
+        const TCommandLineResult r =
+            ParseCommandLine(QStringList{QStringLiteral("--headless")} +
+                             form.arg(QString::fromUtf8(GetParam().Value)).split(QLatin1Char(' ')));
+        ASSERT_EQ(r.Error, QString()) << GetParam().Value;
+        EXPECT_EQ(r.Options.Threshold, GetParam().Level) << GetParam().Value;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, ThresholdArgument,
+                         ::testing::Values(ThresholdCase{"-12dB", 64}, ThresholdCase{"-6dB", 128},
+                                           ThresholdCase{"0dB", 255}, ThresholdCase{"-9.3dBFS", 87},
+                                           ThresholdCase{"-60dB", 0}, ThresholdCase{"40", 40},
+                                           ThresholdCase{"0", 0}, ThresholdCase{"255", 255}));
 
 struct BadCase {
     const char* Line;
@@ -79,13 +115,17 @@ INSTANTIATE_TEST_SUITE_P(
         BadCase{"--replay x --down 00h00m0xs000ms", "00h00m0xs000ms"},
         BadCase{"--headless --launch", "--launch"}, BadCase{"--threshold 3", "--threshold"},
         BadCase{"--replay x --device 1", "--device"}, BadCase{"--headless --device -2", "-2"},
-        BadCase{"--headless --threshold 1 --threshold 2", "more than once"}));
+        BadCase{"--headless --threshold 1 --threshold 2", "more than once"},
+        BadCase{"--headless --threshold 3dB", "3dB"}, BadCase{"--headless --threshold -12", "-12"},
+        BadCase{"--headless --threshold -12xB", "-12xB"}, BadCase{"--json", "--json"},
+        BadCase{"--list-devices --json", "--json"}));
 
 TEST(CommandLine, HelpNamesEveryOption) {
     const QString help = CommandLineHelp(QStringLiteral("orlavec"));
     for (const char* option :
          {"--headless", "--replay FILE", "--list-devices", "--config FILE", "--threshold N",
-          "--high TIMESPAN", "--down TIMESPAN", "--device N", "--launch", "--help", "--version"}) {
+          "--high TIMESPAN", "--down TIMESPAN", "--device N", "--launch", "--json", "-20dB",
+          "nearest level", "--help", "--version"}) {
         EXPECT_TRUE(help.contains(QString::fromUtf8(option))) << option;
     }
 }
@@ -116,6 +156,57 @@ TEST(CommandLine, ArgumentsKeepEveryByte) {
                           QStringLiteral("--config"), ArgumentText("\xFF.ini")});
     EXPECT_EQ(ArgumentBytes(r.Options.ReplayFile), "caf\xE9.wav");
     EXPECT_EQ(ArgumentBytes(r.Options.ConfigFile), "\xFF.ini");
+}
+
+class RunSettingsTest : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_TRUE(Dir.isValid()); }
+
+    // The settings of a file holding `input` as its [Input] section, with `arguments`.
+    TRunSettings Load(const QByteArray& input, const char* arguments = "--headless") {
+        const QString ini = Dir.filePath(QStringLiteral("orlavec.ini"));
+        QFile file(ini);
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write("[Input]\n" + input);
+        file.close();
+        TCommandLineResult r = Parse(arguments);
+        EXPECT_EQ(r.Error, QString());
+        r.Options.ConfigFile = ini;
+        TRunSettings settings;
+        QString error;
+        EXPECT_TRUE(LoadRunSettings(
+            r.Options, Dir.filePath(QStringLiteral("orlavec")).toStdString(), settings, error))
+            << error.toStdString();
+        return settings;
+    }
+
+    QTemporaryDir Dir;
+};
+
+TEST_F(RunSettingsTest, DelaysReadTheShortFormsOfTheCommandLine) {
+    const TRunSettings s = Load("DelaiHigh=250ms\nDelaiDown=5s\n");
+    EXPECT_EQ(s.DelaiHigh, 250);
+    EXPECT_EQ(s.DelaiDown, 5000);
+    EXPECT_TRUE(s.Warnings.empty());
+    EXPECT_EQ(Load("DelaiDown=1m30s\n").DelaiDown, 90000);
+}
+
+TEST_F(RunSettingsTest, AnUnusableDelayGivesTheDefaultAndOneWarning) {
+    const TRunSettings s = Load("DelaiHigh=00h00m01s000ms\nDelaiDown=5x\n");
+    EXPECT_EQ(s.DelaiHigh, 1000);
+    EXPECT_EQ(s.DelaiDown, 5000); // the key's default, not 0
+    ASSERT_EQ(s.Warnings.size(), 1u);
+    EXPECT_NE(s.Warnings[0].find("DelaiDown=5x is not a delay"), std::string::npos);
+    EXPECT_NE(s.Warnings[0].find("using 00h00m05s000ms"), std::string::npos);
+    const TRunSettings high = Load("DelaiHigh=soon\n");
+    EXPECT_EQ(high.DelaiHigh, 100);
+    EXPECT_EQ(high.Warnings.size(), 1u);
+}
+
+TEST_F(RunSettingsTest, ADelayOfTheCommandLineLeavesTheFilesValueUnread) {
+    const TRunSettings s = Load("DelaiDown=5x\n", "--headless --down 2s");
+    EXPECT_EQ(s.DelaiDown, 2000);
+    EXPECT_TRUE(s.Warnings.empty());
 }
 
 } // namespace

@@ -14,6 +14,7 @@
 #include <vector>
 
 using namespace orlavec;
+using ::testing::ElementsAre;
 using ::testing::ElementsAreArray;
 
 namespace {
@@ -114,6 +115,7 @@ protected:
                     launches->push_back(std::string(r.Event) + " " + r.Program + " " +
                                         r.Parameters);
                 }
+                return TLaunchOutcome{};
             },
             error);
         std::fclose(out);
@@ -240,6 +242,40 @@ TEST_F(ReplayTest, LaunchesOnlyThroughTheGivenLauncher) {
     std::vector<std::string> launches;
     Replay(path, settings, &launches);
     EXPECT_THAT(launches, ::testing::ElementsAre("High /usr/bin/high --on", "Down /usr/bin/down "));
+}
+
+TEST_F(ReplayTest, AProgramThatDoesNotStartIsSaidAfterItsEvent) {
+    TReplaySettings settings;
+    settings.ProgramHigh = "/no/such/high";
+    const std::string path =
+        Write({{TKind::Silence, 2}, {TKind::Tone, 3}, {TKind::Silence, 7}}, kFormats[0]);
+    TRecordingReader reader;
+    ASSERT_TRUE(reader.Open(path));
+    char* text = nullptr;
+    std::size_t size = 0;
+    std::FILE* out = open_memstream(&text, &size);
+    std::string error;
+    ASSERT_TRUE(RunReplay(
+        reader, settings, out,
+        [](const TLaunchRequest& r) {
+            return TLaunchOutcome{r.Program.empty(), "no such file"};
+        },
+        error));
+    std::fclose(out);
+    const std::string log(text, size);
+    std::free(text);
+    EXPECT_EQ(log, "00:00:00.000\tSignal Start\n00:00:02.200\tSignal High\n"
+                   "00:00:02.200\tNot started: /no/such/high: no such file\n"
+                   "00:00:10.200\tSignal Down\n00:00:12.000\tSignal Stop\n");
+}
+
+TEST_F(ReplayTest, SettingsWarningsComeFirst) {
+    TReplaySettings settings;
+    settings.Warnings = {"orlavec.ini: DelaiDown=5x is not a delay"};
+    const std::string path = Write({{TKind::Silence, 1}}, kFormats[0]);
+    EXPECT_THAT(Replay(path, settings),
+                ElementsAre("00:00:00.000\torlavec.ini: DelaiDown=5x is not a delay",
+                            "00:00:00.000\tSignal Start", "00:00:01.000\tSignal Stop"));
 }
 
 TEST_F(ReplayTest, TheCaptureFormatPassesThroughByteForByte) {

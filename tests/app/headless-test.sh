@@ -5,6 +5,8 @@
 #   headless-test.sh ORLAVEC monitor TERM|INT   headless run: Start, Down, High, then the signal
 #   headless-test.sh ORLAVEC bad-input          each bad input: one error line, exit code 2
 #   headless-test.sh ORLAVEC list-devices       the device list with the null sink's monitor
+#   headless-test.sh ORLAVEC not-started        programs that cannot start: a log line each
+#   headless-test.sh ORLAVEC json               --json: each line a JSON object, as jq reads it
 #   headless-test.sh ORLAVEC unit-file UNIT     the systemd user unit, by systemd-analyze
 #   headless-test.sh ORLAVEC lost-output        output that goes away or was never there;
 #                                               SIGHUP
@@ -226,6 +228,116 @@ case_bad_input() {
         fi
         [ ! -s "$work/stdout" ] || fail "'$args': printed on stdout: $(cat "$work/stdout")"
     done
+}
+
+# The configured null sink monitor as --device takes it; empty when it cannot be found.
+monitor_number() {
+    local name
+    name=$(monitor_description)
+    [ -n "$name" ] || return 0
+    device_number "$name"
+}
+
+# Each program that cannot start gives, right after its event's line, the line
+# "Not started: <program>: <reason>", and monitoring goes on.
+case_not_started() {
+    local number
+    number=$(monitor_number)
+    [ -n "$number" ] || { fail "--list-devices does not show the null sink's monitor"; return; }
+    printf '#!/bin/sh\necho ran >"%s/ran"\n' "$work" >"$work/plain.sh" # no right to run
+    chmod 644 "$work/plain.sh"
+    cp "$work/plain.sh" "$work/tool.sh"
+    chmod 755 "$work/tool.sh"
+
+    # program | parameters | reason
+    local -a table=(
+        "$work/missing/alarm||no such file"
+        "$work/plain.sh||not executable"
+        "$work/tool.sh|--say \"unclosed|unmatched quote in the parameters"
+    )
+    local row program params reason pid texts expected i=0
+    for row in "${table[@]}"; do
+        IFS='|' read -r program params reason <<<"$row"
+        i=$((i + 1))
+        cat >"$work/orlavec-$i.ini" <<EOF
+[Input]
+Threshold=40
+DelaiHigh=00h00m00s100ms
+DelaiDown=00h00m00s100ms
+ShellDown=$program
+ParamDown=$params
+EOF
+        "$orlavec" --headless --config "$work/orlavec-$i.ini" --device "$number" \
+            >"$work/stdout-$i" 2>"$work/stderr-$i" &
+        pid=$!
+        pids+=("$pid")
+        wait_for_line "$work/stdout-$i" $'\tNot started: ' 20 || fail "$reason: no 'Not started' line"
+        kill -TERM "$pid"
+        wait_exit "$pid" 20
+        [ "$exit_code" = 0 ] || fail "$reason: exit code $exit_code, expected 0"
+        texts=$(cut -f2- "$work/stdout-$i" | paste -sd'|')
+        expected="Signal Start|Signal Down|Not started: $program: $reason|Signal Stop"
+        [ "$texts" = "$expected" ] || fail "log '$texts', expected '$expected'"
+        [ ! -s "$work/stderr-$i" ] || fail "$reason: stderr is not empty: $(cat "$work/stderr-$i")"
+    done
+    [ ! -e "$work/ran" ] || fail "a program ran although it could not be started"
+}
+
+# --json: one object per line, each flushed as it comes (the lines are read while the
+# monitor runs), with the event's data; a program that cannot start has its own object.
+case_json() {
+    local name number
+    name=$(monitor_description)
+    number=$(device_number "$name")
+    [ -n "$number" ] || { fail "--list-devices does not show '$name'"; return; }
+    # A program name that JSON must escape: quotes, a backslash, a tab and a non-ASCII letter.
+    local odd=$'/no/such/"odd" \\ prog\t\u00e9'
+    cat >"$work/orlavec.ini" <<EOF
+[Input]
+Threshold=40
+DelaiHigh=00h00m00s300ms
+DelaiDown=1s
+ShellHigh=$odd
+EOF
+    make_tone "$work/tone.wav" 20
+    "$orlavec" --headless --json --config "$work/orlavec.ini" --device "$number" \
+        >"$work/stdout" 2>"$work/stderr" &
+    local program=$!
+    pids+=("$program")
+    wait_for_line "$work/stdout" '"event":"Down"' 20 || fail "no Down object on silence"
+    paplay -d test "$work/tone.wav" &
+    pids+=($!)
+    wait_for_line "$work/stdout" '"event":"NotStarted"' 20 || fail "no NotStarted object"
+    kill -TERM "$program"
+    wait_exit "$program" 20
+    [ "$exit_code" = 0 ] || fail "exit code $exit_code, expected 0"
+    [ ! -s "$work/stderr" ] || fail "stderr is not empty: $(head -c 500 "$work/stderr")"
+
+    # Every line on its own is one JSON object.
+    local line n=0
+    while IFS= read -r line; do
+        n=$((n + 1))
+        jq -e 'type == "object"' <<<"$line" >/dev/null 2>&1 ||
+            fail "line $n is not a JSON object: $line"
+    done <"$work/stdout"
+    local events
+    events=$(jq -r .event "$work/stdout" | paste -sd,)
+    [ "$events" = "Start,Down,High,NotStarted,Stop" ] ||
+        fail "events '$events', expected Start,Down,High,NotStarted,Stop"
+    # The same members in every object; ISO 8601 local time with milliseconds and offset.
+    local iso='^[0-9]{4}-[0-9]{2}-[0-9]{2}T[0-9]{2}:[0-9]{2}:[0-9]{2}[.][0-9]{3}(Z|[+-][0-9]{2}:[0-9]{2})$'
+    jq -e -s --arg device "$name" --arg iso "$iso" '
+        all(.[]; (.time | test($iso)) and .threshold == 40 and .device == $device
+                 and (.level | type == "number") and .level >= 0 and .level <= 257)
+        and (map(select(.event == "Down"))[0].level <= 40)
+        and (map(select(.event == "High"))[0].level > 40)
+        and (map(select(.event == "Stop"))[0].level == 0)' "$work/stdout" >/dev/null ||
+        fail "members: $(cat "$work/stdout")"
+    jq -e -s --arg odd "$odd" 'map(select(.event == "NotStarted"))[0]
+        | .program == $odd and .reason == "no such file"' "$work/stdout" >/dev/null ||
+        fail "NotStarted object: $(grep NotStarted "$work/stdout")"
+    # Times only go forward.
+    jq -r .time "$work/stdout" | sort -c || fail "times out of order: $(jq -r .time "$work/stdout")"
 }
 
 case_list_devices() {
@@ -486,6 +598,8 @@ list-devices) case_list_devices ;;
 lost-output) case_lost_output ;;
 launched-fds) case_launched_fds ;;
 hung-server) case_hung_server ;;
+not-started) case_not_started ;;
+json) case_json ;;
 *)
     echo "headless-test.sh: unknown case $case_name" >&2
     exit 2

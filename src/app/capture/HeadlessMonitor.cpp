@@ -2,6 +2,7 @@
 #include "app/capture/HeadlessMonitor.h"
 
 #include "app/ExitCodes.h"
+#include "app/JsonLog.h"
 #include "audio/CaptureFormat.h"
 #include "audio/WaveInput.h"
 #include "core/PlainHost.h"
@@ -24,23 +25,46 @@ namespace orlavec {
 
 namespace {
 
-// The detector's host without a window: the wave input, and the log on standard output.
+// The detector's host without a window: the wave input, and the log on standard output,
+// as text lines or as JSON objects.
 class THeadlessHost final : public TPlainHost {
 public:
-    THeadlessHost(TWaveInput& input, QString deviceName)
-        : FInput(input), FDeviceName(std::move(deviceName)) {}
+    THeadlessHost(TWaveInput& input, QString deviceName, bool json)
+        : FInput(input), FDeviceName(std::move(deviceName)), FJson(json) {}
 
     bool InputActive() const override { return FInput.Active(); }
     void SetInputActive(bool active) override { FInput.SetActive(active); }
     void SetInputDeviceID(int deviceId) override { FInput.SetDeviceID(deviceId); }
     TWaveFormatBlock InputWaveFormat() const override { return FInput.WaveFormat; }
     std::string DateTimeText() override { return orlavec::DateTimeText().toStdString(); }
-    void AppendLog(const std::string& line) override { FLog.WriteLine(line); }
-    void Launch(const TLaunchRequest& request) override { LaunchEvent(request, FDeviceName); }
+    void AppendLogEntry(const TLogEntry& entry) override {
+        if (FJson) {
+            FLog.WriteLine(JsonLogLine(entry, IsoTimeText(), FDeviceName).toStdString());
+        } else {
+            TPlainHost::AppendLogEntry(entry);
+        }
+    }
+    void AppendLog(const std::string& line) override {
+        if (FJson) {
+            // A line that comes without its data: its text after the date and time.
+            const std::size_t tab = line.find('\t');
+            TLogEntry note;
+            note.Text = tab == std::string::npos ? line : line.substr(tab + 1);
+            note.Level = Meter;
+            note.Threshold = Threshold;
+            FLog.WriteLine(JsonLogLine(note, IsoTimeText(), FDeviceName).toStdString());
+        } else {
+            FLog.WriteLine(line);
+        }
+    }
+    TLaunchOutcome Launch(const TLaunchRequest& request) override {
+        return LaunchEvent(request, FDeviceName);
+    }
 
 private:
     TWaveInput& FInput;
     QString FDeviceName;
+    bool FJson;
     TLogOutput FLog;
 };
 
@@ -100,7 +124,7 @@ int RunHeadless(const TCommandLine& options, const QString& executablePath,
     TWaveInput waveInput(backend, PrintWaveError);
     waveInput.WaveFormat = CaptureWaveFormat();
     waveInput.SetBufferSize(kCaptureBufferBytes);
-    THeadlessHost host(waveInput, devices[index]);
+    THeadlessHost host(waveInput, devices[index], options.Json);
     host.DeviceIndex = index;
     host.Threshold = settings.Threshold;
     host.Rows[kRowHigh].Program = settings.ProgramHigh;
@@ -153,6 +177,13 @@ int RunHeadless(const TCommandLine& options, const QString& executablePath,
     QObject::connect(&counterTimer, &QTimer::timeout, [&] { detector.CounterTimerOnTimer(); });
     counterTimer.start();
 
+    for (const std::string& warning : settings.Warnings) {
+        PrintError(QString::fromStdString(warning));
+        TLogEntry note;
+        note.Text = warning;
+        note.Threshold = host.Threshold;
+        host.AppendLogEntry(note);
+    }
     detector.SetSignalState(ssNone);
     detector.StartCapture();
     if (!waveInput.Active()) {
