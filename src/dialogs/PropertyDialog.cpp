@@ -17,6 +17,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPushButton>
 
 namespace orlavec {
@@ -222,10 +223,35 @@ void TForm2::Button4Click() {
 }
 
 void TForm2::Image1DblClick() {
-    ShellOpen(Edit1->text(), Edit2->text());
+    const QString program = Edit1->text();
+    if (program.isEmpty()) {
+        return; // nothing to try
+    }
+    const TTrialValues values = FTrialValues ? FTrialValues() : TTrialValues{};
+    const TLaunchRequest request{program.toStdString(), Edit2->text().toStdString(), FTrialEvent,
+                                 values.Level, values.Threshold};
+    const TLaunchOutcome outcome = LaunchEvent(request, values.Device);
+    if (!outcome.Started) {
+        QMessageBox box(QMessageBox::Warning, QStringLiteral("Error"),
+                        QString::fromStdString(NotStartedText(request.Program, outcome.Reason)),
+                        QMessageBox::Ok, this);
+        box.exec();
+    }
 }
 
 void TForm2::Button1Click() {
+    // A delay that does not convert would silently become no delay at all.
+    if (!TryParseTimeSpan(DelaiText().toStdString())) {
+        QMessageBox box(QMessageBox::Warning, QStringLiteral("Error"),
+                        QStringLiteral("\"%1\" is not a delay: fill in every digit, as in "
+                                       "00h00m05s000ms.")
+                            .arg(MaskEdit1->displayText()),
+                        QMessageBox::Ok, this);
+        box.exec();
+        MaskEdit1->setFocus();
+        MaskEdit1->selectAll();
+        return;
+    }
     done(kModalOk);
 }
 

@@ -2,6 +2,9 @@
 #pragma once
 
 #include <QDialog>
+#include <QString>
+
+#include <functional>
 
 class QFileDialog;
 class QFrame;
@@ -13,6 +16,13 @@ class QPushButton;
 namespace orlavec {
 
 class TMaskEdit;
+
+// What a trial run hands its program besides the event: the values a fired event would.
+struct TTrialValues {
+    int Level = 0; // the meter now
+    int Threshold = 0;
+    QString Device;
+};
 
 // The modal dialog that edits one event's action: the delay, the program or command line,
 // and its parameters. Ends with 1 for Ok and 2 for Cancel or the close box.
@@ -34,6 +44,11 @@ public:
     void SetProgramText(const QString& text);
     QString ParametersText() const;
     void SetParametersText(const QString& text);
+
+    // The event whose action is edited, "High" or "Down", for the trial run's ORLAVEC_EVENT.
+    void SetTrialEvent(const char* event) { FTrialEvent = event; }
+    // Where the trial run reads the level, threshold and input at the moment it runs.
+    void SetTrialValues(std::function<TTrialValues()> source) { FTrialValues = std::move(source); }
 
     QGroupBox* GroupBox2;     // "Delai": the delay
     QFrame* Bevel2;           // the frame around Image2
@@ -72,6 +87,9 @@ private:
     void Button1Click();
     void Button2Click();
     void OpenDialog1FilterSelected(const QString& filter);
+
+    const char* FTrialEvent = "High";
+    std::function<TTrialValues()> FTrialValues;
 };
 
 } // namespace orlavec

@@ -7,6 +7,7 @@
 
 #include <QHeaderView>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QtTest>
@@ -27,7 +28,10 @@ public:
     void SetInputDeviceID(int) override {}
     std::string DateTimeText() override { return "now"; }
     void AppendLog(const std::string&) override {}
-    void Launch(const TLaunchRequest& request) override { Launched.push_back(request); }
+    TLaunchOutcome Launch(const TLaunchRequest& request) override {
+        Launched.push_back(request);
+        return {};
+    }
     std::vector<TLaunchRequest> Launched;
     std::string RowProgram(int row) const override { return Table->RowProgram(row); }
     std::string RowParameters(int row) const override { return Table->RowParameters(row); }
@@ -308,29 +312,77 @@ private slots:
                  other == kRowHigh ? QStringLiteral("/bin/high") : QStringLiteral("/bin/down"));
     }
 
-    // A delay left with blanks parses as the field reads it; one that does not parse gives 0.
+    // A delay left with a blank first digit parses as the field reads it; one that does not
+    // convert at all is refused by the dialog, and the row keeps its delay.
     void EditedDelayIsParsed_data() {
         QTest::addColumn<QString>("typed");
         QTest::addColumn<QString>("stored");
         QTest::addColumn<double>("ms");
         QTest::newRow("blank hour digit") << " 1h00m00s000ms"
                                           << " 1h00m00s000ms" << 3600000.0;
-        QTest::newRow("empty field") << ""
-                                     << "  h  m  s   ms" << 0.0;
+        QTest::newRow("empty field, refused") << ""
+                                              << "00h00m00s100ms" << 100.0;
     }
     void EditedDelayIsParsed() {
         QFETCH(QString, typed);
         TFixture f;
+        f.Table->SetRowCells(kRowHigh, "00h00m00s100ms", QString(), QString());
         f.Detector.SetDelaiHigh(100);
         f.Table->setCurrentItem(f.Table->topLevelItem(kRowHigh));
         QTimer::singleShot(0, &f.Form2, [&] {
             QTRY_VERIFY(f.Form2.isVisible());
             f.Form2.SetDelaiText(typed);
+            // A refusal shows its box; answer it, then leave the dialog with Cancel.
+            QTimer::singleShot(0, &f.Form2, [&f] {
+                if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+                    box->accept();
+                }
+            });
             QTest::mouseClick(f.Form2.Button1, Qt::LeftButton);
+            if (f.Form2.isVisible()) {
+                QTest::mouseClick(f.Form2.Button2, Qt::LeftButton);
+            }
         });
         f.Table->ListView1DblClick();
         QTEST(f.Table->Cell(kRowHigh, 1), "stored");
         QTEST(f.Detector.DelaiHigh(), "ms");
+    }
+
+    // Enter and F2 on the selected row open its properties, as a double-click does.
+    void KeysOpenTheSelectedRow_data() {
+        QTest::addColumn<int>("key");
+        QTest::addColumn<int>("modifiers");
+        QTest::addColumn<int>("row");
+        QTest::addColumn<QString>("caption");
+        QTest::newRow("Enter on Down")
+            << int(Qt::Key_Return) << 0 << int(kRowDown) << "Property Signal Down";
+        QTest::newRow("keypad Enter on High") << int(Qt::Key_Enter) << int(Qt::KeypadModifier)
+                                              << int(kRowHigh) << "Property Signal High";
+        QTest::newRow("F2 on Down")
+            << int(Qt::Key_F2) << 0 << int(kRowDown) << "Property Signal Down";
+    }
+    void KeysOpenTheSelectedRow() {
+        QFETCH(int, key);
+        QFETCH(int, modifiers);
+        QFETCH(int, row);
+        TFixture f;
+        f.Window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&f.Window));
+        f.Table->SetRowCells(kRowDown, "00h00m05s000ms", "/bin/down", QString());
+        f.Table->setFocus();
+        f.Table->setCurrentItem(f.Table->topLevelItem(row));
+        QString caption;
+        QString program;
+        QTimer::singleShot(0, &f.Form2, [&] {
+            QTRY_VERIFY(f.Form2.isVisible());
+            caption = f.Form2.windowTitle();
+            program = f.Form2.Edit1->text();
+            QTest::mouseClick(f.Form2.Button2, Qt::LeftButton);
+        });
+        QTest::keyClick(f.Table, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+        QTEST(caption, "caption");
+        QCOMPARE(program, row == kRowDown ? QStringLiteral("/bin/down") : QString());
+        QVERIFY(!f.Form2.isVisible());
     }
 
     void NoSelectionNoDialog() {

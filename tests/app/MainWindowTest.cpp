@@ -4,35 +4,47 @@
 #include "app/window/EventTable.h"
 #include "audio/BackendFactory.h"
 #include "controls/VuMeter.h"
+#include "core/LevelText.h"
+#include "dialogs/PropertyDialog.h"
 #include "platform/StartupEntry.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
 #include <QFile>
+#include <QLabel>
 #include <QMenu>
 #include <QMessageBox>
 #include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QSignalSpy>
 #include <QSlider>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QToolButton>
+#include <QToolTip>
 #include <QtTest>
 
+#include <cmath>
 #include <csignal>
+#include <cstdio>
 #include <functional>
 #include <sys/stat.h>
+#include <unistd.h>
 
 using namespace orlavec;
 
 namespace {
 
-// Answers the next modal box with OK once it shows, and keeps what it said.
+// Answers the next modal box with OK once it shows, and keeps what it said. It looks for a
+// box only while it lives.
 struct TBoxWatcher {
     QString Caption;
     QString Text;
+    QObject Guard;
     void Arm() {
-        QTimer::singleShot(0, [this] { Poll(); });
+        QTimer::singleShot(0, &Guard, [this] { Poll(); });
     }
     void Poll() {
         if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
@@ -41,7 +53,7 @@ struct TBoxWatcher {
             box->accept();
             return;
         }
-        QTimer::singleShot(10, [this] { Poll(); });
+        QTimer::singleShot(10, &Guard, [this] { Poll(); });
     }
 };
 
@@ -55,6 +67,58 @@ void WriteAll(const QString& path, const QByteArray& bytes) {
     QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
     f.write(bytes);
 }
+
+// What the program writes on its standard error while one lives.
+class TStderrCapture {
+public:
+    explicit TStderrCapture(const QString& path) : FPath(path) {
+        std::fflush(stderr);
+        FSaved = ::dup(STDERR_FILENO);
+        std::FILE* file = std::fopen(path.toLocal8Bit().constData(), "w");
+        ::dup2(::fileno(file), STDERR_FILENO);
+        std::fclose(file);
+    }
+    ~TStderrCapture() { Restore(); }
+    QByteArray Text() {
+        Restore();
+        return ReadAll(FPath);
+    }
+
+private:
+    void Restore() {
+        if (FSaved >= 0) {
+            std::fflush(stderr);
+            ::dup2(FSaved, STDERR_FILENO);
+            ::close(FSaved);
+            FSaved = -1;
+        }
+    }
+    QString FPath;
+    int FSaved = -1;
+};
+
+// The lines of the program's own messages on standard error (Qt's warnings left out).
+QList<QByteArray> OwnLines(const QByteArray& text) {
+    QList<QByteArray> own;
+    for (const QByteArray& line : text.split('\n')) {
+        if (line.startsWith("orlavec: ")) {
+            own << line;
+        }
+    }
+    return own;
+}
+
+// The log's lines without their date and time.
+QStringList LogTexts(const QPlainTextEdit* memo) {
+    QStringList texts;
+    for (const QString& line : memo->toPlainText().split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
+        texts << line.section(QLatin1Char('\t'), 1);
+    }
+    return texts;
+}
+
+const QString kMinus = QStringLiteral("\u2212");
+const QString kDash = QStringLiteral(" \u2014 ");
 
 } // namespace
 
@@ -110,7 +174,7 @@ private slots:
         form->SaveConfig();
         const QByteArray expected =
             "[orlavec]\r\nTop=174\r\nLeft=421\r\nWidth=261\r\nHeight=260\r\n"
-            "WindowState=0\r\n\r\n[Input]\r\nDevice=0\r\nThreshold=180\r\n"
+            "WindowState=0\r\nNotify=0\r\n\r\n[Input]\r\nDevice=0\r\nThreshold=180\r\n"
             "Record=1\r\nDelaiHigh=00h00m00s100ms\r\n"
             "ShellHigh=/usr/local/bin/alarm\r\nParamHigh=--loud\r\n"
             "DelaiDown=00h00m05s000ms\r\nShellDown=\r\nParamDown=\r\n";
@@ -188,12 +252,18 @@ private slots:
         garbage += "[Input]\nThreshold=7\nRecord=1\n"; // a second section of the name is not read
         garbage += QByteArray(300, '\xee') + "\n[orlavec]\nWidth=-5\nTop=\n";
         WriteAll(Ini(), garbage);
+        TStderrCapture err(FDir.filePath(QStringLiteral("stderr.txt")));
         const auto form = NewForm();
         QCOMPARE(form->TrackBar1->value(), 25);
         QCOMPARE(form->ComboBox1->currentIndex(), 0);
         QVERIFY(!form->RecordButton->isChecked());
-        QCOMPARE(form->ListView1->RowDelai(kRowHigh).size(), 1023);
-        QCOMPARE(form->Detector().DelaiHigh(), 0.0);
+        // The 1,023 characters of garbage are no delay: the key's default stands in, said once.
+        QCOMPARE(form->ListView1->RowDelai(kRowHigh), QStringLiteral("00h00m00s100ms"));
+        QCOMPARE(form->Detector().DelaiHigh(), 100.0);
+        QCOMPARE(LogTexts(form->Memo1).size(), 1);
+        QVERIFY(LogTexts(form->Memo1).at(0).contains(QStringLiteral("DelaiHigh=xxxx")));
+        QCOMPARE(OwnLines(err.Text()).size(), 1);
+        QVERIFY(OwnLines(err.Text()).at(0).contains("DelaiHigh=xxxx"));
         QVERIFY(form->width() >= 1);
     }
 
@@ -282,25 +352,6 @@ private slots:
         QTRY_VERIFY(form->isVisible());
     }
 
-    void NoDeviceEndsTheProgram() {
-        FFake = std::make_unique<TFakeBackend>(std::vector<std::string>{});
-        TBoxWatcher watcher;
-        watcher.Arm();
-        bool ended = false;
-        QMetaObject::Connection c =
-            connect(qApp, &QCoreApplication::aboutToQuit, [&] { ended = true; });
-        const auto form = NewForm();
-        QCOMPARE(watcher.Caption, QStringLiteral("Error"));
-        QCOMPARE(watcher.Text, QStringLiteral("No wave audio recording devices found."));
-        QCOMPARE(form->ComboBox1->count(), 1);
-        // The exit request waits for the event loop; a private loop shows it arrives.
-        QEventLoop loop;
-        QTimer::singleShot(2000, &loop, [&] { loop.exit(99); });
-        QCOMPARE(loop.exec(), 1);
-        disconnect(c);
-        Q_UNUSED(ended);
-    }
-
     void TheStartupItemFollowsTheEntry() {
         const auto form = NewForm();
         const TStartupEntry entry = CurrentStartupEntry(Exe().toStdString());
@@ -315,8 +366,255 @@ private slots:
         form->Startup->trigger(); // a marked one removes it
         QVERIFY(IsStartupEntry(entry, present) == TStartupResult::Ok && !present);
         QCOMPARE(form->PopupMenu1->actions().at(0)->text(), QStringLiteral("Show"));
-        QVERIFY(form->PopupMenu1->actions().at(2)->isSeparator());
-        QCOMPARE(form->PopupMenu1->actions().at(3)->text(), QStringLiteral("Close"));
+        QCOMPARE(form->PopupMenu1->actions().at(2), form->Notify1);
+        QVERIFY(form->PopupMenu1->actions().at(3)->isSeparator());
+        QCOMPARE(form->PopupMenu1->actions().at(4)->text(), QStringLiteral("Close"));
+    }
+
+    // The meter and the threshold say their numbers, in dBFS too.
+    void TooltipsSayTheLevels_data() {
+        QTest::addColumn<int>("level");
+        QTest::addColumn<QString>("meter");
+        QTest::addColumn<QString>("threshold");
+        QTest::newRow("0") << 0 << "Level 0 (silence)"
+                           << "Threshold 0 (silence)";
+        QTest::newRow("1") << 1 << "Level 1 (" + kMinus + "48.1 dBFS)"
+                           << "Threshold 1 (" + kMinus + "48.1 dBFS)";
+        QTest::newRow("87") << 87 << "Level 87 (" + kMinus + "9.3 dBFS)"
+                            << "Threshold 87 (" + kMinus + "9.3 dBFS)";
+        QTest::newRow("255") << 255 << "Level 255 (0.0 dBFS)"
+                             << "Threshold 255 (0.0 dBFS)";
+    }
+    void TooltipsSayTheLevels() {
+        QFETCH(int, level);
+        const auto form = NewForm();
+        form->SetMeterValue(level);
+        form->TrackBar1->setValue(level);
+        QTEST(form->VuMeter1->toolTip(), "meter");
+        QTEST(form->TrackBar1->toolTip(), "threshold");
+    }
+
+    // While its tooltip shows, the meter's follows each level; the slider's shows while the
+    // handle is dragged.
+    void TooltipsFollowLive() {
+        const auto form = NewForm();
+        form->show();
+        QVERIFY(QTest::qWaitForWindowExposed(form.get()));
+        form->SetMeterValue(10);
+        const QPoint inside = form->VuMeter1->rect().center();
+        QHelpEvent help(QEvent::ToolTip, inside, form->VuMeter1->mapToGlobal(inside));
+        QApplication::sendEvent(form->VuMeter1, &help);
+        QTRY_VERIFY(QToolTip::isVisible());
+        QCOMPARE(QToolTip::text(), "Level 10 (" + kMinus + "28.1 dBFS)");
+        form->SetMeterValue(87);
+        QCOMPARE(QToolTip::text(), "Level 87 (" + kMinus + "9.3 dBFS)");
+        // Once the pointer has left, the level no longer brings the tooltip back.
+        QToolTip::hideText();
+        QTRY_VERIFY(!QToolTip::isVisible());
+        QEvent leave(QEvent::Leave);
+        QApplication::sendEvent(form->VuMeter1, &leave);
+        form->SetMeterValue(30);
+        QVERIFY(!QToolTip::isVisible());
+        QCOMPARE(form->VuMeter1->toolTip(), "Level 30 (" + kMinus + "18.6 dBFS)");
+
+        form->TrackBar1->setValue(25);
+        QVERIFY(!QToolTip::isVisible());
+        form->TrackBar1->setSliderDown(true);
+        form->TrackBar1->setValue(40);
+        QTRY_VERIFY(QToolTip::isVisible());
+        QCOMPARE(QToolTip::text(), "Threshold 40 (" + kMinus + "16.1 dBFS)");
+        form->TrackBar1->setValue(64);
+        QCOMPARE(QToolTip::text(), "Threshold 64 (" + kMinus + "12.0 dBFS)");
+        form->TrackBar1->setSliderDown(false);
+        QToolTip::hideText();
+    }
+
+    // The tray's tip says the state, since when, and the input.
+    void TheTrayTipSaysTheStateAndTheInput() {
+        WriteAll(Ini(), "[Input]\nDevice=1\nDelaiHigh=00h00m00s000ms\n");
+        const auto form = NewForm();
+        QCOMPARE(form->TrayToolTip(), "Orlavec" + kDash + "Stopped");
+        const QString input = form->ComboBox1->currentText();
+        QCOMPARE(input, QStringLiteral("Fake input 2"));
+        const QString time = QStringLiteral("([0-9]{2}:[0-9]{2}:[0-9]{2})");
+        form->RecordButtonClick();
+        QRegularExpression listening("^Orlavec" + kDash + "Listening since " + time + kDash +
+                                     input + "$");
+        QVERIFY2(listening.match(form->TrayToolTip()).hasMatch(), qPrintable(form->TrayToolTip()));
+        QCOMPARE(form->TrayIcon()->toolTip(), form->TrayToolTip());
+        QVERIFY(FFake->Deliver(255));
+        QTRY_VERIFY(form->Memo1->toPlainText().contains(QStringLiteral("\tSignal High")));
+        const QRegularExpression high("^Orlavec" + kDash + "Signal High since " + time + kDash +
+                                      input + "$");
+        QVERIFY2(high.match(form->TrayIcon()->toolTip()).hasMatch(),
+                 qPrintable(form->TrayIcon()->toolTip()));
+        // Changing the list while listening does not change what is listened to.
+        form->ComboBox1->setCurrentIndex(1);
+        QVERIFY(form->TrayToolTip().endsWith(kDash + input));
+        form->RecordButtonClick();
+        const QRegularExpression stopped("^Orlavec" + kDash + "Stopped since " + time + "$");
+        QVERIFY2(stopped.match(form->TrayIcon()->toolTip()).hasMatch(),
+                 qPrintable(form->TrayIcon()->toolTip()));
+    }
+
+    // A program that cannot start gets its line right after the event's, and the event
+    // still counts as fired.
+    void AProgramThatCannotStartIsLogged_data() {
+        QTest::addColumn<QString>("program");
+        QTest::addColumn<QString>("parameters");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("missing program") << "missing/alarm"
+                                         << ""
+                                         << "no such file";
+        QTest::newRow("no right to run") << "plain.sh"
+                                         << ""
+                                         << "not executable";
+        QTest::newRow("unmatched quote") << "tool.sh"
+                                         << "'open"
+                                         << "unmatched quote in the parameters";
+    }
+    void AProgramThatCannotStartIsLogged() {
+        QFETCH(QString, program);
+        QFETCH(QString, parameters);
+        QFETCH(QString, reason);
+        WriteAll(FDir.filePath(QStringLiteral("plain.sh")), "#!/bin/sh\n");
+        WriteAll(FDir.filePath(QStringLiteral("tool.sh")), "#!/bin/sh\n");
+        QVERIFY(QFile::setPermissions(FDir.filePath(QStringLiteral("tool.sh")),
+                                      QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                          QFileDevice::ExeOwner));
+        const QString path = FDir.filePath(program);
+        WriteAll(Ini(), "[Input]\nRecord=1\nDelaiHigh=00h00m00s000ms\nShellHigh=" + path.toUtf8() +
+                            "\nParamHigh=" + parameters.toUtf8() + "\n");
+        const auto form = NewForm();
+        QVERIFY(FFake->Deliver(255));
+        QTRY_VERIFY(form->Memo1->toPlainText().contains(QStringLiteral("\tSignal High")));
+        QCOMPARE(LogTexts(form->Memo1),
+                 (QStringList{"Signal Start", "Signal High",
+                              QStringLiteral("Not started: %1: %2").arg(path, reason)}));
+        QCOMPARE(form->ListView1->RowImage(kRowHigh), kImageHighFired);
+        QCOMPARE(form->StateIconIndex(), 1);
+    }
+
+    // The settings file's delays take the short forms too; a value that converts in no form
+    // is said once, on standard error and in the log, and the key's default is used.
+    void DelaysOfTheSettingsFile_data() {
+        QTest::addColumn<QByteArray>("value");
+        QTest::addColumn<QString>("shown");
+        QTest::addColumn<double>("ms");
+        QTest::addColumn<bool>("reported");
+        QTest::newRow("5s") << QByteArray("5s") << "00h00m05s000ms" << 5000.0 << false;
+        QTest::newRow("250ms") << QByteArray("250ms") << "00h00m00s250ms" << 250.0 << false;
+        QTest::newRow("1m30s") << QByteArray("1m30s") << "00h01m30s000ms" << 90000.0 << false;
+        QTest::newRow("5x") << QByteArray("5x") << "00h00m05s000ms" << 5000.0 << true;
+    }
+    void DelaysOfTheSettingsFile() {
+        QFETCH(QByteArray, value);
+        QFETCH(QString, shown);
+        QFETCH(double, ms);
+        QFETCH(bool, reported);
+        WriteAll(Ini(), "[Input]\nDelaiDown=" + value + "\n");
+        TStderrCapture err(FDir.filePath(QStringLiteral("stderr.txt")));
+        const auto form = NewForm();
+        QCOMPARE(form->ListView1->RowDelai(kRowDown), shown);
+        QCOMPARE(form->Detector().DelaiDown(), ms);
+        const QString report =
+            QStringLiteral("%1: DelaiDown=%2 is not a delay").arg(Ini(), QString::fromUtf8(value));
+        const QStringList log = LogTexts(form->Memo1);
+        const QList<QByteArray> said = OwnLines(err.Text());
+        if (reported) {
+            QCOMPARE(log.size(), 1);
+            QVERIFY2(log[0].startsWith(report), qPrintable(log[0]));
+            QVERIFY(log[0].endsWith(QStringLiteral("using 00h00m05s000ms")));
+            QCOMPARE(said.size(), 1);
+            QCOMPARE(said[0], "orlavec: " + log[0].toUtf8());
+        } else {
+            QVERIFY(log.isEmpty());
+            QVERIFY(said.isEmpty());
+        }
+        // Saving writes the 14-character form.
+        form->SaveConfig();
+        QVERIFY(ReadAll(Ini()).contains("DelaiDown=" + shown.toUtf8() + "\n"));
+    }
+
+    // "Notify on events": off by default, saved with the settings, and when on each High and
+    // Down goes to the tray icon as a desktop notification.
+    void NotificationsOfEvents() {
+        {
+            const auto form = NewForm();
+            QVERIFY(form->Notify1->isCheckable());
+            QCOMPARE(form->Notify1->text(), QStringLiteral("Notify on events"));
+            QVERIFY(!form->Notify1->isChecked());
+            form->Notify1->trigger();
+            form->SaveConfig();
+            QVERIFY(ReadAll(Ini()).contains("[orlavec]\r\n"));
+            QVERIFY(ReadAll(Ini()).contains("Notify=1\r\n"));
+        }
+        QByteArray settings = ReadAll(Ini());
+        settings.replace("DelaiHigh=00h00m00s100ms", "DelaiHigh=00h00m00s000ms");
+        settings.replace("DelaiDown=00h00m05s000ms", "DelaiDown=00h00m00s000ms");
+        settings.replace("Record=0", "Record=1");
+        WriteAll(Ini(), settings);
+        const auto form = NewForm();
+        QVERIFY(form->Notify1->isChecked());
+        QSignalSpy shown(form.get(), &TForm1::NotificationShown);
+        QVERIFY(FFake->Deliver(255));
+        QTRY_COMPARE(shown.count(), 1);
+        QCOMPARE(shown.at(0).at(0).toString(), QStringLiteral("Signal High"));
+        QCOMPARE(shown.at(0).at(1).toString(), form->ComboBox1->currentText() +
+                                                   "\nLevel 257 (+0.1 dBFS), threshold " + kMinus +
+                                                   "20.2 dBFS");
+        QVERIFY(FFake->Deliver(128));
+        QTRY_COMPARE(shown.count(), 2);
+        QCOMPARE(shown.at(1).at(0).toString(), QStringLiteral("Signal Down"));
+        // Off again: events come, notifications do not.
+        form->Notify1->trigger();
+        QVERIFY(FFake->Deliver(255));
+        QTRY_VERIFY(LogTexts(form->Memo1).count(QStringLiteral("Signal High")) == 2);
+        QCOMPARE(shown.count(), 2);
+    }
+
+    // The trial run of the property dialog reaches the window's values: the meter now, the
+    // threshold, the input, and the row's event.
+    void TheTrialRunGetsTheWindowsValues() {
+        const QString out = FDir.filePath(QStringLiteral("env.txt"));
+        const QString script = FDir.filePath(QStringLiteral("trial.sh"));
+        WriteAll(script, "#!/bin/sh\nenv | grep '^ORLAVEC_' | grep -v '^ORLAVEC_TEST_' | sort > '" +
+                             out.toUtf8() + ".part'\nmv '" + out.toUtf8() + ".part' '" +
+                             out.toUtf8() + "'\n");
+        QVERIFY(QFile::setPermissions(script, QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                                  QFileDevice::ExeOwner));
+        const auto form = NewForm();
+        form->ListView1->SetRowCells(kRowDown, QStringLiteral("00h00m05s000ms"), script, QString());
+        form->TrackBar1->setValue(40);
+        form->SetMeterValue(87);
+        form->ListView1->setCurrentItem(form->ListView1->topLevelItem(kRowDown));
+        QTimer::singleShot(0, form->Form2.get(), [&form] {
+            QTRY_VERIFY(form->Form2->isVisible());
+            QTest::mouseDClick(form->Form2->Image1, Qt::LeftButton);
+            QTest::mouseClick(form->Form2->Button2, Qt::LeftButton);
+        });
+        form->ListView1->ListView1DblClick();
+        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(out), 10000);
+        QCOMPARE(ReadAll(out),
+                 "ORLAVEC_DEVICE=" + form->ComboBox1->currentText().toUtf8() +
+                     "\nORLAVEC_EVENT=Down\nORLAVEC_LEVEL=87\nORLAVEC_THRESHOLD=40\n");
+    }
+
+    void WithoutAMixerABoxSaysWhatWasTried() {
+        const QString empty = FDir.filePath(QStringLiteral("empty-bin"));
+        QVERIFY(QDir().mkpath(empty));
+        const QByteArray oldPath = qgetenv("PATH");
+        qputenv("PATH", empty.toUtf8());
+        const auto form = NewForm();
+        TBoxWatcher watcher;
+        watcher.Arm();
+        form->MixerInputButton->click();
+        qputenv("PATH", oldPath);
+        QCOMPARE(watcher.Caption, QStringLiteral("Error"));
+        for (const char* mixer : {"pavucontrol", "pavucontrol-qt", "gnome-control-center",
+                                  "systemsettings", "xfce4-settings-manager"}) {
+            QVERIFY2(watcher.Text.contains(QString::fromLatin1(mixer)), qPrintable(watcher.Text));
+        }
     }
 
     void TheMixerIsOpenedOnItsInputTabAndNeverTwice() {
@@ -345,6 +643,26 @@ private slots:
                 ::kill(line.split(' ').at(1).toInt(), SIGTERM);
             }
         }
+    }
+
+    // Last of all: once the application has been asked to exit, no later modal loop runs.
+    void NoDeviceEndsTheProgram() {
+        FFake = std::make_unique<TFakeBackend>(std::vector<std::string>{});
+        TBoxWatcher watcher;
+        watcher.Arm();
+        bool ended = false;
+        QMetaObject::Connection c =
+            connect(qApp, &QCoreApplication::aboutToQuit, [&] { ended = true; });
+        const auto form = NewForm();
+        QCOMPARE(watcher.Caption, QStringLiteral("Error"));
+        QCOMPARE(watcher.Text, QStringLiteral("No wave audio recording devices found."));
+        QCOMPARE(form->ComboBox1->count(), 1);
+        // The exit request waits for the event loop; a private loop shows it arrives.
+        QEventLoop loop;
+        QTimer::singleShot(2000, &loop, [&] { loop.exit(99); });
+        QCOMPARE(loop.exec(), 1);
+        disconnect(c);
+        Q_UNUSED(ended);
     }
 };
 

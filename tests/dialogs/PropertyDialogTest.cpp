@@ -3,11 +3,13 @@
 #include "dialogs/MaskEdit.h"
 #include "dialogs/ProgramIcon.h"
 
+#include <QApplication>
 #include <QFileDialog>
 #include <QFrame>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -73,6 +75,31 @@ void WhenShown(QDialog& dialog, std::function<void()> action) {
         QTRY_VERIFY(dialog.isVisible());
         action();
     });
+}
+
+// Answers the next message box with OK once it shows, and keeps what it said. It looks for
+// a box only while it lives.
+struct TBoxWatcher {
+    QString Caption;
+    QString Text;
+    QObject Guard;
+    void Arm() {
+        QTimer::singleShot(0, &Guard, [this] { Poll(); });
+    }
+    void Poll() {
+        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+            Caption = box->windowTitle();
+            Text = box->text();
+            box->accept();
+            return;
+        }
+        QTimer::singleShot(10, &Guard, [this] { Poll(); });
+    }
+};
+
+QByteArray ReadFile(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
 } // namespace
@@ -450,6 +477,109 @@ private slots:
         QVERIFY(form.OpenDialog1->filter() & QDir::Files);
         emit form.OpenDialog1->filterSelected(QStringLiteral("Excecutable File (*)"));
         QVERIFY(form.OpenDialog1->filter() & QDir::Executable);
+    }
+
+    // Ok does not take a delay that does not convert: the box says so, and the dialog stays
+    // open with the whole field selected for typing it again.
+    void RefusesADelayThatDoesNotConvert_data() {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("one digit typed") << "1"
+                                         << "1_h__m__s___ms";
+        QTest::newRow("empty") << ""
+                               << "__h__m__s___ms";
+        QTest::newRow("stopped in the seconds") << "00h00m5"
+                                                << "00h00m5_s___ms";
+    }
+    void RefusesADelayThatDoesNotConvert() {
+        QFETCH(QString, typed);
+        QFETCH(QString, shown);
+        TForm2 form;
+        form.SetDelaiText(typed);
+        TBoxWatcher watcher;
+        bool stayed = false;
+        bool selected = false;
+        WhenShown(form, [&] {
+            watcher.Arm();
+            QTest::mouseClick(form.Button1, Qt::LeftButton);
+            stayed = form.isVisible();
+            selected = form.focusWidget() == form.MaskEdit1 &&
+                       form.MaskEdit1->selectionStart() == 0 &&
+                       form.MaskEdit1->selectionLength() == 14;
+            form.SetDelaiText(QStringLiteral("00h00m01s000ms"));
+            QTest::mouseClick(form.Button1, Qt::LeftButton);
+        });
+        QCOMPARE(form.exec(), TForm2::kModalOk);
+        QVERIFY(stayed);
+        QVERIFY(selected);
+        QCOMPARE(watcher.Caption, QStringLiteral("Error"));
+        QCOMPARE(watcher.Text, QLatin1Char('"') + shown +
+                                   QStringLiteral("\" is not a delay: fill in every digit, as in "
+                                                  "00h00m05s000ms."));
+        QCOMPARE(form.DelaiText(), QStringLiteral("00h00m01s000ms"));
+    }
+
+    // The trial run gives its program what a fired event would: the row's event, the
+    // meter's level at that moment, the threshold and the input.
+    void TrialRunCarriesTheEventData() {
+        QTemporaryDir root;
+        QVERIFY(root.isValid());
+        const QString out = root.filePath("env.txt");
+        const QString program = root.filePath("trial");
+        WriteFile(program,
+                  QStringLiteral("#!/bin/sh\nenv | grep '^ORLAVEC_' | grep -v '^ORLAVEC_TEST_' "
+                                 "| sort > '%1.part'\nmv '%1.part' '%1'\n")
+                      .arg(out)
+                      .toUtf8(),
+                  true);
+        TForm2 form;
+        int level = 12;
+        form.SetTrialEvent("Down");
+        form.SetTrialValues([&level] {
+            return TTrialValues{level, 25, QStringLiteral("Monitor of Null Output")};
+        });
+        form.Edit1->setText(program);
+        level = 87; // read when the trial runs
+        QTest::mouseDClick(form.Image1, Qt::LeftButton);
+        // The program writes the file whole, renaming it into place.
+        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(out), 10000);
+        QCOMPARE(ReadFile(out), QByteArray("ORLAVEC_DEVICE=Monitor of Null Output\n"
+                                           "ORLAVEC_EVENT=Down\nORLAVEC_LEVEL=87\n"
+                                           "ORLAVEC_THRESHOLD=25\n"));
+    }
+
+    // A trial that cannot start says why in a box, as the log says it for a fired event.
+    void TrialRunThatCannotStartSaysWhy_data() {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<QString>("parameters");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("missing program") << "missing/alarm"
+                                         << ""
+                                         << "no such file";
+        QTest::newRow("no right to run") << "plain.sh"
+                                         << ""
+                                         << "not executable";
+        QTest::newRow("unmatched quote") << "tool.sh"
+                                         << "--say \"unclosed"
+                                         << "unmatched quote in the parameters";
+    }
+    void TrialRunThatCannotStartSaysWhy() {
+        QFETCH(QString, file);
+        QFETCH(QString, parameters);
+        QFETCH(QString, reason);
+        QTemporaryDir root;
+        QVERIFY(root.isValid());
+        WriteFile(root.filePath("plain.sh"), "#!/bin/sh\n", false);
+        WriteFile(root.filePath("tool.sh"), "#!/bin/sh\n", true);
+        TForm2 form;
+        form.Edit1->setText(root.filePath(file));
+        form.Edit2->setText(parameters);
+        TBoxWatcher watcher;
+        watcher.Arm();
+        QTest::mouseDClick(form.Image1, Qt::LeftButton);
+        QCOMPARE(watcher.Caption, QStringLiteral("Error"));
+        QCOMPARE(watcher.Text,
+                 QStringLiteral("Not started: %1: %2").arg(root.filePath(file), reason));
     }
 
     // A double-click on the program's picture runs it, parameters split as a shell would.

@@ -9,6 +9,8 @@
 #include "resources/Pictures.h"
 
 #include <QHeaderView>
+#include <QKeyEvent>
+#include <QLineEdit>
 #include <QMouseEvent>
 
 #include <algorithm>
@@ -126,6 +128,7 @@ void TEventTable::ListView1DblClick() {
     }
     FForm2.setWindowTitle(row == kRowHigh ? QStringLiteral("Property Signal High")
                                           : QStringLiteral("Property Signal Down"));
+    FForm2.SetTrialEvent(row == kRowHigh ? "High" : "Down");
     FForm2.SetDelaiText(Cell(row, kColDelai));
     FForm2.SetProgramText(Cell(row, kColExecute));
     FForm2.SetParametersText(Cell(row, kColParameters));
@@ -196,6 +199,18 @@ TChronoBar* TEventTable::RowChronoBar(int row) const {
 void TEventTable::mouseDoubleClickEvent(QMouseEvent* event) {
     QTreeWidget::mouseDoubleClickEvent(event);
     ListView1DblClick();
+}
+
+void TEventTable::keyPressEvent(QKeyEvent* event) {
+    // From the keyboard, as a double-click does: Enter, or F2 as in other editable lists.
+    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter ||
+         event->key() == Qt::Key_F2) &&
+        (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
+        event->accept();
+        ListView1DblClick();
+        return;
+    }
+    QTreeWidget::keyPressEvent(event);
 }
 
 void TEventTable::resizeEvent(QResizeEvent* event) {

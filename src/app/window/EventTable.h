@@ -26,8 +26,8 @@ struct TColumnLayout {
 TColumnLayout LayoutEventColumns(int clientWidth, int w0, int w1, int w2);
 
 // ListView1: the two event rows of the detector, each with its state image, its delay
-// covered by a countdown bar, its program and parameters. A double-click edits a row in the
-// property dialog. It is also the detector's store of the rows.
+// covered by a countdown bar, its program and parameters. A double-click, Enter or F2 edits
+// a row in the property dialog. It is also the detector's store of the rows.
 class TEventTable final : public QTreeWidget {
     Q_OBJECT
 
@@ -72,6 +72,7 @@ public:
 
 protected:
     void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
 
 private:

@@ -8,7 +8,9 @@
 #include "controls/MagneticForm.h"
 #include "controls/VuMeter.h"
 #include "core/ConfigFile.h"
+#include "core/LevelText.h"
 #include "core/MainLayout.h"
+#include "core/StateTip.h"
 #include "core/TimeSpan.h"
 #include "dialogs/AboutBox.h"
 #include "dialogs/PropertyDialog.h"
@@ -21,6 +23,7 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QContextMenuEvent>
+#include <QCursor>
 #include <QFileInfo>
 #include <QFrame>
 #include <QMenu>
@@ -31,6 +34,7 @@
 #include <QSlider>
 #include <QStandardPaths>
 #include <QToolButton>
+#include <QToolTip>
 #include <QWindow>
 
 #include <csignal>
@@ -47,7 +51,6 @@ int LastWindowState = 0;
 namespace {
 
 constexpr TBounds kFormDesign{421, 174, 261, 260};
-constexpr int kTrayTipMax = 63;
 
 QToolButton* SpeedButton(QWidget* parent, const QString& caption, const QIcon& glyph) {
     auto* button = new QToolButton(parent);
@@ -99,6 +102,7 @@ TForm1::TForm1(TForm1Options options)
     TrackBar1->setTickInterval(15);
     TrackBar1->setTickPosition(QSlider::TicksAbove);
     TrackBar1->setValue(180);
+    TrackBar1Change();
     ListView1 = new TEventTable(*Form2, FDetector, this);
     Memo1 = new QPlainTextEdit(this);
     Memo1->setReadOnly(true);
@@ -125,10 +129,22 @@ TForm1::TForm1(TForm1Options options)
     connect(RecordButton, &QToolButton::clicked, this, &TForm1::RecordButtonClick);
     connect(MixerInputButton, &QToolButton::clicked, this, &TForm1::MixerInputButtonClick);
     connect(AboutButton, &QToolButton::clicked, this, &TForm1::AboutButtonClick);
+    connect(TrackBar1, &QSlider::valueChanged, this, &TForm1::TrackBar1Change);
+    VuMeter1->setToolTip(QString::fromStdString(LevelToolTip(VuMeter1->Value())));
+    VuMeter1->installEventFilter(this);
+    // The trial run of the property dialog gives its program what a fired event would.
+    Form2->SetTrialValues([this] {
+        return TTrialValues{MeterValue(), ThresholdPosition(), ComboBox1->currentText()};
+    });
     WaveInput.SetOnWaveAudioIn(
         [this](TWaveInput*, PWaveHdr header) { FDetector.WaveInputWaveAudioIn(header); });
     CounterTimer.setInterval(100);
-    connect(&CounterTimer, &QTimer::timeout, this, [this] { FDetector.CounterTimerOnTimer(); });
+    connect(&CounterTimer, &QTimer::timeout, this, [this] {
+        FDetector.CounterTimerOnTimer();
+        if (FTipDate != QDate::currentDate()) {
+            UpdateTrayTip(); // past midnight, the time of the state needs its date
+        }
+    });
     CounterTimer.start();
 
     PopupMenu1 = new QMenu(this);
@@ -136,6 +152,9 @@ TForm1::TForm1(TForm1Options options)
     Startup = PopupMenu1->addAction(QStringLiteral("Run at desktop start-up"), this,
                                     &TForm1::StartupClick);
     Startup->setCheckable(true);
+    // Its mark is the setting, saved with the others.
+    Notify1 = PopupMenu1->addAction(QStringLiteral("Notify on events"));
+    Notify1->setCheckable(true);
     PopupMenu1->addSeparator();
     Close1 = PopupMenu1->addAction(QStringLiteral("Close"), this, &TForm1::Close1Click);
     connect(PopupMenu1, &QMenu::aboutToShow, this, &TForm1::PopupMenu1Popup);
@@ -157,7 +176,7 @@ void TForm1::FormCreate() {
     FTrayAvailable = QSystemTrayIcon::isSystemTrayAvailable();
     FTrayIcon = new QSystemTrayIcon(this);
     SetStateIcon(0);
-    FTrayIcon->setToolTip(windowTitle().left(kTrayTipMax));
+    UpdateTrayTip();
     FTrayIcon->setContextMenu(PopupMenu1);
     connect(FTrayIcon, &QSystemTrayIcon::activated, this, &TForm1::HandleTrayActivated);
     FTrayIcon->show();
@@ -370,14 +389,36 @@ void TForm1::LoadConfig() {
                                                                         : -1);
     TrackBar1->setValue(v.Threshold);
     RecordButton->setChecked(v.Record);
-    ListView1->SetRowCells(kRowHigh, QString::fromStdString(v.DelaiHigh),
-                           QString::fromStdString(v.ShellHigh),
+    Notify1->setChecked(v.Notify);
+    ListView1->SetRowCells(kRowHigh, QString(), QString::fromStdString(v.ShellHigh),
                            QString::fromStdString(v.ParamHigh));
-    FDetector.SetDelaiHigh(ParseTimeSpan(ListView1->RowDelai(kRowHigh).toStdString()));
-    ListView1->SetRowCells(kRowDown, QString::fromStdString(v.DelaiDown),
-                           QString::fromStdString(v.ShellDown),
+    LoadDelay(kRowHigh, "DelaiHigh", v.DelaiHigh, kDefaultDelaiHigh);
+    ListView1->SetRowCells(kRowDown, QString(), QString::fromStdString(v.ShellDown),
                            QString::fromStdString(v.ParamDown));
-    FDetector.SetDelaiDown(ParseTimeSpan(ListView1->RowDelai(kRowDown).toStdString()));
+    LoadDelay(kRowDown, "DelaiDown", v.DelaiDown, kDefaultDelaiDown);
+}
+
+void TForm1::LoadDelay(int row, const std::string& key, const std::string& value,
+                       const std::string& defaultText) {
+    const TDelaySetting delay = ReadDelaySetting(value, defaultText);
+    ListView1->SetCell(row, TEventTable::kColDelai, QString::fromStdString(delay.Text));
+    if (row == kRowHigh) {
+        FDetector.SetDelaiHigh(delay.Ms);
+    } else {
+        FDetector.SetDelaiDown(delay.Ms);
+    }
+    if (!delay.Converted) {
+        // Said once, where a desktop user looks (the log) and where a session keeps it.
+        const std::string message =
+            BadDelayMessage(FOptions.ConfigPath.toStdString(), key, value, defaultText);
+        std::fprintf(stderr, "orlavec: %s\n", message.c_str());
+        std::fflush(stderr);
+        TLogEntry note;
+        note.Text = message;
+        note.Level = MeterValue();
+        note.Threshold = ThresholdPosition();
+        AppendLogEntry(note);
+    }
 }
 
 void TForm1::SaveConfig() {
@@ -389,6 +430,7 @@ void TForm1::SaveConfig() {
     v.Width = NormalWidth;
     v.Height = NormalHeight;
     v.WindowState = LastWindowState;
+    v.Notify = Notify1->isChecked();
     v.Device = ComboBox1->currentIndex() - 1;
     v.Threshold = TrackBar1->value();
     v.Record = RecordButton->isChecked();
@@ -421,13 +463,18 @@ void TForm1::MixerInputButtonClick() {
         {"systemsettings", {QStringLiteral("kcm_pulseaudio")}},
         {"xfce4-settings-manager", {}},
     };
+    QStringList tried;
     for (const TMixer& mixer : mixers) {
         const QString path = QStandardPaths::findExecutable(QString::fromLatin1(mixer.Program));
         if (!path.isEmpty()) {
             QProcess::startDetached(path, mixer.Arguments, QString(), &FMixerPid);
             return;
         }
+        tried << QString::fromLatin1(mixer.Program);
     }
+    ShowError(QStringLiteral("No mixer program was found. Tried: %1.\nInstall pavucontrol to "
+                             "set the input's volume.")
+                  .arg(tried.join(QStringLiteral(", "))));
 }
 
 void TForm1::AboutButtonClick() {
@@ -473,6 +520,15 @@ bool TForm1::InputActive() const {
 }
 void TForm1::SetInputActive(bool active) {
     WaveInput.SetActive(active);
+    // A lost input has gone inactive by itself; the detector's stop comes here all the same.
+    if (WaveInput.Active() != FTipCapturing) {
+        FTipCapturing = WaveInput.Active();
+        if (FTipCapturing) {
+            FCaptureInput = ComboBox1->currentText();
+        }
+        FStateSince = QDateTime::currentDateTime();
+        UpdateTrayTip();
+    }
 }
 void TForm1::SetInputDeviceID(int deviceId) {
     WaveInput.SetDeviceID(deviceId);
@@ -488,6 +544,12 @@ int TForm1::MeterValue() const {
 }
 void TForm1::SetMeterValue(int value) {
     VuMeter1->SetValue(value);
+    const QString tip = QString::fromStdString(LevelToolTip(value));
+    VuMeter1->setToolTip(tip);
+    if (FMeterTipShown && QToolTip::isVisible()) {
+        // The tooltip shows the level of each buffer while the mouse stays on the meter.
+        QToolTip::showText(QCursor::pos(), tip, VuMeter1);
+    }
 }
 int TForm1::MeterMaxValue() const {
     return VuMeter1->MaxValue();
@@ -524,6 +586,9 @@ TCountdownBar* TForm1::RowBar(int row) {
 }
 
 void TForm1::SetStateIcon(int index) {
+    if (index != FStateIcon) {
+        FStateSince = QDateTime::currentDateTime();
+    }
     FStateIcon = index;
     const QIcon icon = StateImage(index);
     QApplication::setWindowIcon(icon);
@@ -531,6 +596,50 @@ void TForm1::SetStateIcon(int index) {
         FTrayIcon->setIcon(icon);
     }
     setWindowIcon(icon);
+    UpdateTrayTip();
+}
+
+QString TForm1::TrayToolTip() const {
+    TStateTip tip;
+    tip.Title = windowTitle().toStdString();
+    tip.Capturing = FTipCapturing;
+    tip.StateIcon = FStateIcon;
+    if (FStateSince.isValid()) {
+        const QString time = FStateSince.toString(QStringLiteral("HH:mm:ss"));
+        tip.Since = (FStateSince.date() == QDate::currentDate()
+                         ? time
+                         : FStateSince.toString(QStringLiteral("yyyy-MM-dd ")) + time)
+                        .toStdString();
+    }
+    tip.Input = FCaptureInput.toStdString();
+    return QString::fromStdString(StateTipText(tip));
+}
+
+void TForm1::UpdateTrayTip() {
+    FTipDate = QDate::currentDate();
+    if (FTrayIcon != nullptr) {
+        FTrayIcon->setToolTip(TrayToolTip());
+    }
+}
+
+void TForm1::TrackBar1Change() {
+    const QString tip = QString::fromStdString(ThresholdToolTip(TrackBar1->value()));
+    TrackBar1->setToolTip(tip);
+    if (TrackBar1->isSliderDown()) {
+        // While dragging, the number follows the pointer.
+        QToolTip::showText(QCursor::pos(), tip, TrackBar1);
+    }
+}
+
+bool TForm1::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == VuMeter1) {
+        if (event->type() == QEvent::ToolTip) {
+            FMeterTipShown = true;
+        } else if (event->type() == QEvent::Leave || event->type() == QEvent::Hide) {
+            FMeterTipShown = false;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 std::string TForm1::DateTimeText() {
@@ -543,8 +652,22 @@ void TForm1::AppendLog(const std::string& line) {
     FLogOutput.WriteLine(line);
 }
 
-void TForm1::Launch(const TLaunchRequest& request) {
-    LaunchEvent(request, ComboBox1->currentText());
+void TForm1::AppendLogEntry(const TLogEntry& entry) {
+    TDetectorHost::AppendLogEntry(entry);
+    if ((entry.Kind == TLogKind::High || entry.Kind == TLogKind::Down) && Notify1->isChecked() &&
+        FTrayIcon != nullptr) {
+        const QString title = QString::fromStdString(entry.Text);
+        const QString message =
+            QStringLiteral("%1\n%2, threshold %3")
+                .arg(FCaptureInput, QString::fromStdString(LevelToolTip(entry.Level)),
+                     QString::fromStdString(DbfsText(entry.Threshold)));
+        FTrayIcon->showMessage(title, message, StateImage(entry.Kind == TLogKind::High ? 1 : 2));
+        emit NotificationShown(title, message);
+    }
+}
+
+TLaunchOutcome TForm1::Launch(const TLaunchRequest& request) {
+    return LaunchEvent(request, ComboBox1->currentText());
 }
 
 } // namespace orlavec

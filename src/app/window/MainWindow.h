@@ -6,6 +6,7 @@
 #include "platform/MonotonicClock.h"
 #include "platform/StandardStreams.h"
 
+#include <QDateTime>
 #include <QString>
 #include <QSystemTrayIcon>
 #include <QTimer>
@@ -76,6 +77,8 @@ public:
     QSystemTrayIcon* TrayIcon() const { return FTrayIcon; }
     QMenu* WindowMenu() const { return FWindowMenu; }
     int StateIconIndex() const { return FStateIcon; }
+    // The tray icon's tip as it stands: the state since when, and the input.
+    QString TrayToolTip() const;
 
     // TDetectorHost.
     bool InputActive() const override;
@@ -99,7 +102,8 @@ public:
     void SetStateIcon(int index) override;
     std::string DateTimeText() override;
     void AppendLog(const std::string& line) override;
-    void Launch(const TLaunchRequest& request) override;
+    void AppendLogEntry(const TLogEntry& entry) override;
+    TLaunchOutcome Launch(const TLaunchRequest& request) override;
 
     QFrame* Panel1;                // the sunken strip that holds the three buttons
     QToolButton* RecordButton;     // "&Start" / "&Stop": stays down while capturing
@@ -115,12 +119,18 @@ public:
     QMenu* PopupMenu1;             // the tray icon's menu
     QAction* Show1;                // "Show": the window
     QAction* Startup;              // "Run at desktop start-up": the start-up entry
+    QAction* Notify1;              // "Notify on events": desktop notifications of the events
     QAction* Close1;               // "Close": ends the program
     TAPropos* APropos1;            // fills and shows the about box
     TMagneticForm* MagneticForm1;  // snaps the window to the work area's edges
     std::unique_ptr<TForm2> Form2; // the property dialog of the event rows
 
+signals:
+    // A desktop notification of an event has been handed to the tray icon.
+    void NotificationShown(const QString& title, const QString& message);
+
 protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void moveEvent(QMoveEvent* event) override;
     void changeEvent(QEvent* event) override;
@@ -136,6 +146,10 @@ private:
     void HandleTrayActivated(QSystemTrayIcon::ActivationReason reason);
     void ApplyNormalBounds();
     void ShowAppError(const QString& text);
+    void UpdateTrayTip();
+    void TrackBar1Change();
+    void LoadDelay(int row, const std::string& key, const std::string& value,
+                   const std::string& defaultText);
 
     TForm1Options FOptions;
     TMonotonicClock FClock;
@@ -147,6 +161,11 @@ private:
     bool FBoundsSettled = false; // the window manager's frame is known and applied
     bool FDestroyed = false;
     int FStateIcon = 0;
+    QDateTime FStateSince; // when the state the tray tip shows began
+    QDate FTipDate;        // the day the tray tip was written
+    bool FTipCapturing = false;
+    QString FCaptureInput;       // the input being listened to, as the list names it
+    bool FMeterTipShown = false; // the meter's tooltip is up and follows the level
     qint64 FMixerPid = 0;
     TLogOutput FLogOutput;
 };
