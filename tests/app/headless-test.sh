@@ -300,7 +300,8 @@ DelaiDown=1s
 ShellHigh=$odd
 EOF
     make_tone "$work/tone.wav" 20
-    "$orlavec" --headless --json --config "$work/orlavec.ini" --device "$number" \
+    # A zone with a half-hour offset and no summer time: the offset is written out.
+    TZ=Asia/Kolkata "$orlavec" --headless --json --config "$work/orlavec.ini" --device "$number" \
         >"$work/stdout" 2>"$work/stderr" &
     local program=$!
     pids+=("$program")
@@ -325,7 +326,7 @@ EOF
     [ "$events" = "Start,Down,High,NotStarted,Stop" ] ||
         fail "events '$events', expected Start,Down,High,NotStarted,Stop"
     # The same members in every object; ISO 8601 local time with milliseconds and offset.
-    local iso='^[0-9]{4}-[0-9]{2}-[0-9]{2}T[0-9]{2}:[0-9]{2}:[0-9]{2}[.][0-9]{3}(Z|[+-][0-9]{2}:[0-9]{2})$'
+    local iso='^[0-9]{4}-[0-9]{2}-[0-9]{2}T[0-9]{2}:[0-9]{2}:[0-9]{2}[.][0-9]{3}[+]05:30$'
     jq -e -s --arg device "$name" --arg iso "$iso" '
         all(.[]; (.time | test($iso)) and .threshold == 40 and .device == $device
                  and (.level | type == "number") and .level >= 0 and .level <= 257)
