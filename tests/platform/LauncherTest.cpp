@@ -219,7 +219,11 @@ TEST_F(LauncherTest, OtherTextsGoToTheDesktopOpener) {
     QFile(document).open(QIODevice::WriteOnly);
     // A text that starts with "-" is a file name in the current folder, never an option of
     // the opener's.
+    const QString oldCurrent = QDir::currentPath();
+    ASSERT_TRUE(QDir::setCurrent(Dir.path()));
     const QString current = QDir::currentPath() + QLatin1Char('/');
+    QFile(current + QStringLiteral("-notes.txt")).open(QIODevice::WriteOnly);
+    QFile(current + QStringLiteral("--help")).open(QIODevice::WriteOnly);
     struct Case {
         QString Text;
         QString Opened;
@@ -235,6 +239,7 @@ TEST_F(LauncherTest, OtherTextsGoToTheDesktopOpener) {
         ASSERT_TRUE(ShellOpen(c.Text, QStringLiteral("ignored words")));
         EXPECT_EQ(WaitForLines(Out), QStringList{c.Opened});
     }
+    QDir::setCurrent(oldCurrent);
     qputenv("PATH", oldPath);
 }
 
