@@ -42,7 +42,7 @@ public:
     void AppendLog(const std::string& line) override {
         Events.emplace_back(line.substr(line.find('\t') + 1), FClock.GetTickCount());
     }
-    void Launch(const TLaunchRequest&) override {}
+    TLaunchOutcome Launch(const TLaunchRequest&) override { return {}; }
 
     long long TickOf(const std::string& text) const {
         for (const auto& [event, tick] : Events) {
