@@ -560,8 +560,8 @@ private slots:
         QVERIFY(FFake->Deliver(255));
         QTRY_COMPARE(shown.count(), 1);
         QCOMPARE(shown.at(0).at(0).toString(), QStringLiteral("Signal High"));
-        QCOMPARE(shown.at(0).at(1).toString(), form->ComboBox1->currentText() +
-                                                   "\nLevel 257 (+0.1 dBFS), threshold " + kMinus +
+        QCOMPARE(shown.at(0).at(1).toString(), form->ComboBox1->currentText() + "\nLevel 253 (" +
+                                                   kMinus + "0.1 dBFS), threshold " + kMinus +
                                                    "20.2 dBFS");
         QVERIFY(FFake->Deliver(128));
         QTRY_COMPARE(shown.count(), 2);

@@ -329,7 +329,7 @@ EOF
     local iso='^[0-9]{4}-[0-9]{2}-[0-9]{2}T[0-9]{2}:[0-9]{2}:[0-9]{2}[.][0-9]{3}[+]05:30$'
     jq -e -s --arg device "$name" --arg iso "$iso" '
         all(.[]; (.time | test($iso)) and .threshold == 40 and .device == $device
-                 and (.level | type == "number") and .level >= 0 and .level <= 257)
+                 and (.level | type == "number") and .level >= 0 and .level <= 255)
         and (map(select(.event == "Down"))[0].level <= 40)
         and (map(select(.event == "High"))[0].level > 40)
         and (map(select(.event == "Stop"))[0].level == 0)' "$work/stdout" >/dev/null ||

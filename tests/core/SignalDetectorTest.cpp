@@ -214,12 +214,12 @@ TEST_F(DetectorTest, AProgramThatDoesNotStartIsLoggedRightAfterItsEvent) {
     EXPECT_EQ(failed.Kind, TLogKind::NotStarted);
     EXPECT_EQ(failed.Program, "/no/such/alarm");
     EXPECT_EQ(failed.Reason, "no such file");
-    EXPECT_EQ(failed.Level, 257);
+    EXPECT_EQ(failed.Level, 253);
     EXPECT_EQ(failed.Threshold, 25);
     EXPECT_EQ(Host.Entries[0].Kind, TLogKind::High);
-    EXPECT_EQ(Host.Entries[0].Level, 257);
+    EXPECT_EQ(Host.Entries[0].Level, 253);
     EXPECT_EQ(Host.Entries[2].Kind, TLogKind::Down);
-    EXPECT_EQ(Host.Entries[2].Level, 2);
+    EXPECT_EQ(Host.Entries[2].Level, 0);
 }
 
 TEST_F(DetectorTest, SixtySecondBarGoesGreenOliveRed) {
