@@ -135,8 +135,10 @@ TCommandLineResult ParseCommandLine(const QStringList& arguments) {
     const QCommandLineOption device(QStringLiteral("device"), QString(), QStringLiteral("N"));
     const QCommandLineOption high(QStringLiteral("high"), QString(), QStringLiteral("TIMESPAN"));
     const QCommandLineOption down(QStringLiteral("down"), QString(), QStringLiteral("TIMESPAN"));
+    const QCommandLineOption metrics(QStringLiteral("metrics"), QString(),
+                                     QStringLiteral("[ADDRESS:]PORT"));
     parser.addOptions({help, version, headless, replay, launch, json, listDevices, config,
-                       threshold, device, high, down});
+                       threshold, device, high, down, metrics});
 
     if (!parser.parse(QStringList{QStringLiteral("orlavec")} + arguments)) {
         result.Error = parser.errorText();
@@ -186,6 +188,19 @@ TCommandLineResult ParseCommandLine(const QStringList& arguments) {
         if (parser.isSet(*option) && !detecting) {
             result.Error = QStringLiteral("--%1 only applies to --headless and --replay.")
                                .arg(option->names().constLast());
+            return result;
+        }
+    }
+    if (parser.isSet(metrics)) {
+        if (o.Mode != TRunMode::Headless) {
+            result.Error = QStringLiteral("--metrics only applies to --headless.");
+            return result;
+        }
+        o.Metrics = ParseListenAddress(parser.value(metrics).toStdString());
+        if (!o.Metrics) {
+            result.Error = QStringLiteral("Bad metrics address '%1': give PORT, IPV4-ADDRESS:PORT "
+                                          "or [IPV6-ADDRESS]:PORT, the port from 1 to 65535.")
+                               .arg(parser.value(metrics));
             return result;
         }
     }
@@ -296,6 +311,10 @@ Options for --headless and --replay:
                          with milliseconds and offset; with --replay, the audio
                          time in milliseconds), "event" (Start, Stop, High, Down,
                          NotStarted, Note), "level", "threshold", "device"
+      --metrics [ADDRESS:]PORT
+                         with --headless: serve Prometheus metrics at
+                         http://ADDRESS:PORT/metrics; ADDRESS is 127.0.0.1 unless
+                         given, [::1] and [::] are IPv6 addresses
 
   -h, --help             show this help and exit
   -v, --version          show the version and exit

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/ListenAddress.h"
 #include "core/RunSettings.h"
 
 #include <QString>
@@ -22,6 +23,7 @@ struct TCommandLine {
     std::optional<int> Device;
     std::optional<double> DelaiHigh; // milliseconds
     std::optional<double> DelaiDown;
+    std::optional<TListenAddress> Metrics; // --headless only
 };
 
 struct TCommandLineResult {

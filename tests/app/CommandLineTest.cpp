@@ -58,6 +58,21 @@ TEST(CommandLine, OverridesAreRead) {
     EXPECT_EQ(replay.Options.ReplayFile, QStringLiteral("/tmp/a.wav"));
     EXPECT_TRUE(replay.Options.Launch);
     EXPECT_EQ(replay.Options.Threshold, 0);
+    EXPECT_FALSE(replay.Options.Metrics.has_value());
+}
+
+// The address rules themselves are the listen address's own; here, that the option reaches
+// them and stays with the headless monitor.
+TEST(CommandLine, MetricsAddressIsRead) {
+    for (const auto& [line, expected] :
+         {std::pair{"--headless --metrics 9101", TListenAddress{"127.0.0.1", 9101, false}},
+          std::pair{"--metrics=[::1]:9102 --headless", TListenAddress{"::1", 9102, true}},
+          std::pair{"--headless --metrics 0.0.0.0:80", TListenAddress{"0.0.0.0", 80, false}}}) {
+        const TCommandLineResult r = Parse(line);
+        ASSERT_EQ(r.Error, QString()) << line;
+        EXPECT_EQ(r.Options.Metrics, expected) << line;
+    }
+    EXPECT_FALSE(Parse("--headless").Options.Metrics.has_value());
 }
 
 TEST(CommandLine, JsonIsOffUnlessAsked) {
@@ -118,14 +133,22 @@ INSTANTIATE_TEST_SUITE_P(
         BadCase{"--headless --threshold 1 --threshold 2", "more than once"},
         BadCase{"--headless --threshold 3dB", "3dB"}, BadCase{"--headless --threshold -12", "-12"},
         BadCase{"--headless --threshold -12xB", "-12xB"}, BadCase{"--json", "--json"},
-        BadCase{"--list-devices --json", "--json"}));
+        BadCase{"--list-devices --json", "--json"},
+        BadCase{"--metrics 9101", "--metrics only applies to --headless"},
+        BadCase{"--replay x --metrics 9101", "--metrics only applies to --headless"},
+        BadCase{"--list-devices --metrics 9101", "--metrics only applies to --headless"},
+        BadCase{"--headless --metrics 65536", "'65536'"},
+        BadCase{"--headless --metrics localhost:9101", "'localhost:9101'"},
+        BadCase{"--headless --metrics ::1:9101", "[IPV6-ADDRESS]:PORT"},
+        BadCase{"--headless --metrics", "metrics"},
+        BadCase{"--headless --metrics 1 --metrics 2", "more than once"}));
 
 TEST(CommandLine, HelpNamesEveryOption) {
     const QString help = CommandLineHelp(QStringLiteral("orlavec"));
     for (const char* option :
          {"--headless", "--replay FILE", "--list-devices", "--config FILE", "--threshold N",
           "--high TIMESPAN", "--down TIMESPAN", "--device N", "--launch", "--json", "-20dB",
-          "nearest level", "--help", "--version"}) {
+          "nearest level", "--metrics [ADDRESS:]PORT", "--help", "--version"}) {
         EXPECT_TRUE(help.contains(QString::fromUtf8(option))) << option;
     }
 }

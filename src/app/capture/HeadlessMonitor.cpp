@@ -3,6 +3,7 @@
 
 #include "app/ExitCodes.h"
 #include "app/JsonLog.h"
+#include "app/capture/MetricsServer.h"
 #include "audio/CaptureFormat.h"
 #include "audio/WaveInput.h"
 #include "core/PlainHost.h"
@@ -16,8 +17,11 @@
 #include <QSocketNotifier>
 #include <QTimer>
 
+#include <chrono>
 #include <csignal>
 #include <cstdio>
+#include <functional>
+#include <memory>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -60,6 +64,15 @@ public:
     TLaunchOutcome Launch(const TLaunchRequest& request) override {
         return LaunchEvent(request, FDeviceName);
     }
+    // The state image turns to 1 or 2 exactly when an event fires.
+    void SetStateIcon(int index) override {
+        TPlainHost::SetStateIcon(index);
+        if (index != 0 && OnEventFired) {
+            OnEventFired(index);
+        }
+    }
+
+    std::function<void(int state)> OnEventFired;
 
 private:
     TWaveInput& FInput;
@@ -133,6 +146,39 @@ int RunHeadless(const TCommandLine& options, const QString& executablePath,
     host.Rows[kRowDown].Parameters = settings.ParamsDown;
     TMonotonicClock clock;
     TSignalDetector detector(host, clock);
+
+    // The metrics are served before capture starts, so that a port in use stops the monitor
+    // before it logs anything.
+    std::unique_ptr<TMetricsServer> metrics;
+    if (options.Metrics) {
+        std::string metricsError;
+        metrics =
+            TMetricsServer::Start(*options.Metrics, devices[index].toStdString(), metricsError);
+        if (!metrics) {
+            PrintError(QString::fromStdString(metricsError));
+            return kExitFailure;
+        }
+        host.OnEventFired = [&metrics](int state) {
+            const std::chrono::duration<double> now =
+                std::chrono::system_clock::now().time_since_epoch();
+            metrics->Update([&](TMetricsValues& values) {
+                values.State = state;
+                values.Events.at(state - 1) += 1;
+                values.LastEventTime.at(state - 1) = now.count();
+            });
+        };
+    }
+    const auto publish = [&](bool buffer) {
+        if (metrics) {
+            metrics->Update([&](TMetricsValues& values) {
+                values.Level = host.Meter;
+                values.Threshold = host.Threshold;
+                values.State = host.StateIcon;
+                values.InputUp = waveInput.Active();
+                values.Buffers += buffer ? 1 : 0;
+            });
+        }
+    };
     detector.SetDelaiHigh(settings.DelaiHigh);
     detector.SetDelaiDown(settings.DelaiDown);
 
@@ -140,6 +186,7 @@ int RunHeadless(const TCommandLine& options, const QString& executablePath,
     waveInput.SetOnWaveAudioIn([&](TWaveInput*, PWaveHdr header) {
         const bool wasCapturing = host.ButtonDown;
         detector.WaveInputWaveAudioIn(header);
+        publish(true);
         if (wasCapturing && !waveInput.Active()) {
             // The input went away; the component says why right after this handler.
             exitCode = kExitFailure;
@@ -190,6 +237,7 @@ int RunHeadless(const TCommandLine& options, const QString& executablePath,
         PrintError(QStringLiteral("Capture could not start on '%1'.").arg(devices[index]));
         return kExitFailure;
     }
+    publish(false);
     const int code = QCoreApplication::exec();
     if (waveInput.Active()) {
         detector.StopCapture();
