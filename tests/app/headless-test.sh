@@ -12,6 +12,9 @@
 #                                               SIGHUP
 #   headless-test.sh ORLAVEC launched-fds       what a launched program finds open
 #   headless-test.sh ORLAVEC hung-server        a sound server that does not answer; none
+#   headless-test.sh ORLAVEC template-unit UNIT TEMPLATE
+#                                               the template unit, user and system, by
+#                                               systemd-analyze, against the single unit
 #
 # Every wait is bounded; whatever the test starts is stopped on exit.
 set -euo pipefail
@@ -19,7 +22,7 @@ set -euo pipefail
 orlavec=${1:?usage: headless-test.sh ORLAVEC CASE [ARGS]}
 case_name=${2:?usage: headless-test.sh ORLAVEC CASE [ARGS]}
 case $case_name in
-unit-file | lost-output | hung-server) ;;
+unit-file | lost-output | hung-server | template-unit) ;;
 *) : "${PULSE_SERVER:?PULSE_SERVER must name the test server}" ;;
 esac
 
@@ -210,6 +213,9 @@ case_bad_input() {
         "--replay $work/whole.wav --down 1m5|1m5"
         "--headless --config $work/orlavec.ini --threshold 256|256"
         "--headless --config $work/missing.ini|$work/missing.ini"
+        "--headless --config $work/orlavec.ini --metrics 65536|65536"
+        "--headless --config $work/orlavec.ini --metrics localhost:9101|localhost:9101"
+        "--replay $work/whole.wav --metrics 9101|--metrics"
     )
     local row args needle rc lines
     for row in "${table[@]}"; do
@@ -591,8 +597,53 @@ case_unit_file() {
     [ "${*:2}" = "--headless" ] || fail "ExecStart runs '${*:2}', expected --headless"
 }
 
+# The template unit, checked by systemd-analyze as a user unit and as the README's system
+# unit (its drop-in included), and against the single unit: the same restart and stop
+# behaviour, the same program, each instance with its own settings file and options.
+case_template_unit() {
+    local unit=${1:?the single unit} template=${2:?the template unit}
+    if ! command -v systemd-analyze >/dev/null; then
+        echo "systemd-analyze is not installed: skipped"
+        exit 77
+    fi
+    mkdir -p "$work/run" "$HOME/.local/bin" "$work/system/orlavec@.service.d"
+    chmod 700 "$work/run"
+    ln -s "$orlavec" "$HOME/.local/bin/orlavec"
+    ln -s "$template" "$work/orlavec@studio-a.service"
+    XDG_RUNTIME_DIR="$work/run" systemd-analyze verify --user "$work/orlavec@studio-a.service" \
+        >"$work/verify.txt" 2>&1 || fail "systemd-analyze verify --user: $(cat "$work/verify.txt")"
+    [ ! -s "$work/verify.txt" ] || fail "systemd-analyze warns: $(cat "$work/verify.txt")"
+    cp "$template" "$work/system/"
+    printf '[Service]\nUser=%s\nExecStart=\nExecStart=%s %s\n' "$(id -un)" "$orlavec" \
+        '--headless --config %E/orlavec/%i.ini $ORLAVEC_OPTIONS' \
+        >"$work/system/orlavec@.service.d/override.conf"
+    SYSTEMD_UNIT_PATH="$work/system:" systemd-analyze verify --system orlavec@studio-a.service \
+        >"$work/verify-system.txt" 2>&1 ||
+        fail "systemd-analyze verify --system: $(cat "$work/verify-system.txt")"
+    [ ! -s "$work/verify-system.txt" ] ||
+        fail "systemd-analyze warns: $(cat "$work/verify-system.txt")"
+
+    local key mine theirs
+    for key in After StartLimitIntervalSec StartLimitBurst Type Restart RestartSec \
+        RestartPreventExitStatus KillSignal KillMode WantedBy; do
+        mine=$(grep "^$key=" "$template" || true)
+        theirs=$(grep "^$key=" "$unit" || true)
+        [ -n "$mine" ] && [ "$mine" = "$theirs" ] ||
+            fail "$key: '$mine', where the single unit has '$theirs'"
+    done
+    local exec
+    exec=$(sed -n 's/^ExecStart=//p' "$template")
+    [ "$exec" = '%h/.local/bin/orlavec --headless --config %E/orlavec/%i.ini $ORLAVEC_OPTIONS' ] ||
+        fail "ExecStart runs '$exec'"
+    grep -qx 'EnvironmentFile=-%E/orlavec/%i.env' "$template" ||
+        fail "no optional EnvironmentFile=-%E/orlavec/%i.env"
+    grep -qx 'Environment=ORLAVEC_OPTIONS=' "$template" ||
+        fail "ORLAVEC_OPTIONS has no empty default"
+}
+
 case $case_name in
 unit-file) case_unit_file "${3:?the unit file}" ;;
+template-unit) case_template_unit "${3:?the single unit}" "${4:?the template unit}" ;;
 monitor) case_monitor "${3:-TERM}" ;;
 bad-input) case_bad_input ;;
 list-devices) case_list_devices ;;
