@@ -1,13 +1,15 @@
 #!/usr/bin/env bash
 # CPU time and peak RSS of `orlavec --headless` over live capture from a private PulseAudio
 # server, from the null sink's monitor while tone bursts and silences play into the sink.
-# Targets: at most 0.2 % of one core and 15 MB of peak RSS over 60 s.
+# Targets: at most 0.2 % of one core and 15 MB of peak RSS over 60 s, with or without a
+# Prometheus scrape of its metrics every SCRAPE seconds (the scraper's own CPU not counted).
 #
-#   headless-capture.sh ORLAVEC [SECONDS]
+#   headless-capture.sh ORLAVEC [SECONDS [SCRAPE]]
 set -euo pipefail
 
-orlavec=${1:?usage: headless-capture.sh ORLAVEC [SECONDS]}
+orlavec=${1:?usage: headless-capture.sh ORLAVEC [SECONDS [SCRAPE]]}
 seconds=${2:-60}
+scrape=${3:-}
 here=$(cd "$(dirname "$0")" && pwd)
 pulse_script="$here/../../tests/support/pulse-server"
 settle=5 # seconds of start-up left out of the steady figure
@@ -15,7 +17,9 @@ settle=5 # seconds of start-up left out of the steady figure
 dir=$(mktemp -d /tmp/orlavec-headless-bench-XXXXXX)
 player=""
 timer=""
+scraper=""
 cleanup() {
+    [ -z "$scraper" ] || kill "$scraper" 2>/dev/null || true
     [ -z "$player" ] || kill "$player" 2>/dev/null || true
     [ -z "$timer" ] || kill "$timer" 2>/dev/null || true
     wait 2>/dev/null || true
@@ -48,10 +52,17 @@ device=$("$orlavec" --list-devices | awk -F '\t' -v name="$monitor" '$2 == name 
 paplay -d test "$dir/play.wav" &
 player=$!
 
+metrics=()
+if [ -n "$scrape" ]; then
+    port=$(python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
+    metrics=(--metrics "$port")
+fi
+
 # /usr/bin/time gives the whole life (start-up included) and the peak RSS; /proc gives the
 # steady figure between two samples taken after start-up.
 /usr/bin/time -o "$dir/time.txt" -f "%U %S %e %M" \
-    "$orlavec" --headless --config "$dir/orlavec.ini" --device "$device" >"$dir/log.txt" &
+    "$orlavec" --headless --config "$dir/orlavec.ini" --device "$device" "${metrics[@]}" \
+    >"$dir/log.txt" &
 timer=$!
 pid=""
 for ((i = 0; i < 100; i++)); do
@@ -63,6 +74,13 @@ done
     echo "headless-capture: orlavec did not start" >&2
     exit 1
 }
+if [ -n "$scrape" ]; then
+    # As Prometheus does: a new connection and a whole exposition each time.
+    while sleep "$scrape"; do
+        curl -sf -o /dev/null "http://127.0.0.1:$port/metrics" && echo ok >>"$dir/scrapes.txt"
+    done &
+    scraper=$!
+fi
 ticks() { awk '{ print $14 + $15 }' "/proc/$1/stat"; }
 hz=$(getconf CLK_TCK)
 sleep "$settle"
@@ -71,6 +89,8 @@ s0=$(date +%s.%N)
 sleep "$seconds"
 t1=$(ticks "$pid")
 s1=$(date +%s.%N)
+[ -z "$scraper" ] || kill "$scraper"
+scraper=""
 kill -TERM "$pid"
 wait "$timer"
 timer=""
@@ -79,6 +99,9 @@ read -r user sys elapsed rss_kib <"$dir/time.txt"
 events=$(grep -c $'\tSignal \\(High\\|Down\\)$' "$dir/log.txt" || true)
 echo "orlavec --headless, live capture from PulseAudio $(pulseaudio --version | cut -d' ' -f2)" \
     "(null sink monitor, device $device), $events High/Down events logged"
+if [ -n "$scrape" ]; then
+    echo "metrics scraped every $scrape s: $(wc -l <"$dir/scrapes.txt" 2>/dev/null || echo 0) scrapes answered"
+fi
 awk -v t0="$t0" -v t1="$t1" -v s0="$s0" -v s1="$s1" -v hz="$hz" -v user="$user" -v sys="$sys" \
     -v elapsed="$elapsed" -v rss="$rss_kib" -v settle="$settle" '
     BEGIN {

@@ -614,6 +614,7 @@ case_template_unit() {
         >"$work/verify.txt" 2>&1 || fail "systemd-analyze verify --user: $(cat "$work/verify.txt")"
     [ ! -s "$work/verify.txt" ] || fail "systemd-analyze warns: $(cat "$work/verify.txt")"
     cp "$template" "$work/system/"
+    # shellcheck disable=SC2016 # $ORLAVEC_OPTIONS is for systemd to expand
     printf '[Service]\nUser=%s\nExecStart=\nExecStart=%s %s\n' "$(id -un)" "$orlavec" \
         '--headless --config %E/orlavec/%i.ini $ORLAVEC_OPTIONS' \
         >"$work/system/orlavec@.service.d/override.conf"
@@ -628,11 +629,13 @@ case_template_unit() {
         RestartPreventExitStatus KillSignal KillMode WantedBy; do
         mine=$(grep "^$key=" "$template" || true)
         theirs=$(grep "^$key=" "$unit" || true)
-        [ -n "$mine" ] && [ "$mine" = "$theirs" ] ||
+        if [ -z "$mine" ] || [ "$mine" != "$theirs" ]; then
             fail "$key: '$mine', where the single unit has '$theirs'"
+        fi
     done
     local exec
     exec=$(sed -n 's/^ExecStart=//p' "$template")
+    # shellcheck disable=SC2016 # the line as systemd reads it
     [ "$exec" = '%h/.local/bin/orlavec --headless --config %E/orlavec/%i.ini $ORLAVEC_OPTIONS' ] ||
         fail "ExecStart runs '$exec'"
     grep -qx 'EnvironmentFile=-%E/orlavec/%i.env' "$template" ||

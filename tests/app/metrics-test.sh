@@ -38,7 +38,7 @@ cleanup() {
         wait "$pid" 2>/dev/null || true
     done
     # The actions' own children: each wrote its process id.
-    for pid in $(cat "$work"/action-*.pid 2>/dev/null); do
+    cat "$work"/action-*.pid 2>/dev/null | while read -r pid; do
         kill -9 "$pid" 2>/dev/null || true
     done
     for module in "${modules[@]}"; do
@@ -100,11 +100,12 @@ EOF
 }
 
 # A monitor of one input with its metrics on PORT; its output in NAME.stdout/.stderr.
+declare -A monitor_pid
 start_monitor() { # name device port
     "$orlavec" --headless --config "$work/$1.ini" --device "$2" --metrics "127.0.0.1:$3" \
         >>"$work/$1.stdout" 2>>"$work/$1.stderr" &
     pids+=($!)
-    eval "pid_$1=$!"
+    monitor_pid[$1]=$!
 }
 
 scrape_value() { # port series: its value in one scrape, empty when absent
@@ -225,11 +226,10 @@ print(" ".join(sorted(r["name"] for g in groups for r in g["rules"])))' "$promet
 
     # Stopped, each monitor ends as without metrics; a's action still runs, holding nothing
     # of its port: a new monitor serves there at once.
-    local name pid
+    local name
     for name in a b; do
-        eval "pid=\$pid_$name"
-        kill -TERM "$pid"
-        wait_exit "$pid" 20
+        kill -TERM "${monitor_pid[$name]}"
+        wait_exit "${monitor_pid[$name]}" 20
         [ "$exit_code" = 0 ] || fail "monitor $name: exit code $exit_code after SIGTERM"
         local texts
         texts=$(cut -f2- "$work/$name.stdout" | paste -sd,)
@@ -237,8 +237,9 @@ print(" ".join(sorted(r["name"] for g in groups for r in g["rules"])))' "$promet
             fail "monitor $name logged '$texts'"
         [ ! -s "$work/$name.stderr" ] || fail "monitor $name: stderr $(cat "$work/$name.stderr")"
     done
-    [ -s "$work/action-High.pid" ] && kill -0 "$(cat "$work/action-High.pid")" ||
+    if ! kill -0 "$(cat "$work/action-High.pid" 2>/dev/null)" 2>/dev/null; then
         fail "the High action of monitor a is not running"
+    fi
     : >"$work/a.stdout"
     start_monitor a "$device_a" "$port_a"
     wait_for_line "$work/a.stdout" $'\tSignal Start$' 20 ||
@@ -266,8 +267,9 @@ case_bad_requests() {
     "${probe[@]}" bad-requests "$port" || fail "bad requests were not answered or closed cleanly"
     after=$(scrape_value "$port" "$series")
     # Capture went on through all of it, and still goes on.
-    [ -n "$after" ] && ((after > before)) ||
+    if [ -z "$after" ] || ((after <= before)); then
         fail "$series went from $before to '$after' during the bad requests"
+    fi
     local deadline=$((SECONDS + 10))
     until later=$(scrape_value "$port" "$series") && [ -n "$later" ] && ((later > after)); do
         ((SECONDS < deadline)) || { fail "$series stays at $after"; break; }
@@ -284,8 +286,8 @@ case_bad_requests() {
         "$work/second.stderr" || fail "a second monitor says: $(cat "$work/second.stderr")"
     [ ! -s "$work/second.stdout" ] || fail "a second monitor logged: $(cat "$work/second.stdout")"
 
-    kill -TERM "$pid_m"
-    wait_exit "$pid_m" 20
+    kill -TERM "${monitor_pid[m]}"
+    wait_exit "${monitor_pid[m]}" 20
     [ "$exit_code" = 0 ] || fail "exit code $exit_code after SIGTERM"
     [ ! -s "$work/m.stderr" ] || fail "stderr is not empty: $(cat "$work/m.stderr")"
     local bad
