@@ -38,8 +38,12 @@ cleanup() {
         wait "$pid" 2>/dev/null || true
     done
     # The actions' own children: each wrote its process id.
-    cat "$work"/action-*.pid 2>/dev/null | while read -r pid; do
-        kill -9 "$pid" 2>/dev/null || true
+    local file
+    for file in "$work"/action-*.pid; do
+        [ -e "$file" ] || continue
+        while read -r pid; do
+            kill -9 "$pid" 2>/dev/null || true
+        done <"$file"
     done
     for module in "${modules[@]}"; do
         pactl unload-module "$module" 2>/dev/null || true

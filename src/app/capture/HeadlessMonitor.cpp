@@ -134,6 +134,18 @@ int RunHeadless(const TCommandLine& options, const QString& executablePath,
     }
     const int index = static_cast<int>(position);
 
+    // The metrics are served before capture starts, so that a port in use stops the monitor
+    // before it logs anything; and they outlive the input and its notices.
+    std::unique_ptr<TMetricsServer> metrics;
+    if (options.Metrics) {
+        std::string metricsError;
+        metrics = StartMetricsServer(*options.Metrics, devices[index].toStdString(), metricsError);
+        if (!metrics) {
+            PrintError(QString::fromStdString(metricsError));
+            return kExitFailure;
+        }
+    }
+
     TWaveInput waveInput(backend, PrintWaveError);
     waveInput.WaveFormat = CaptureWaveFormat();
     waveInput.SetBufferSize(kCaptureBufferBytes);
@@ -147,17 +159,7 @@ int RunHeadless(const TCommandLine& options, const QString& executablePath,
     TMonotonicClock clock;
     TSignalDetector detector(host, clock);
 
-    // The metrics are served before capture starts, so that a port in use stops the monitor
-    // before it logs anything.
-    std::unique_ptr<TMetricsServer> metrics;
-    if (options.Metrics) {
-        std::string metricsError;
-        metrics =
-            TMetricsServer::Start(*options.Metrics, devices[index].toStdString(), metricsError);
-        if (!metrics) {
-            PrintError(QString::fromStdString(metricsError));
-            return kExitFailure;
-        }
+    if (metrics) {
         host.OnEventFired = [&metrics](int state) {
             const std::chrono::duration<double> now =
                 std::chrono::system_clock::now().time_since_epoch();

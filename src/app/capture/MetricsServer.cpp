@@ -11,9 +11,10 @@
 #include <cerrno>
 #include <csignal>
 #include <cstring>
+#include <mutex>
 #include <string_view>
 
-namespace orlavec {
+using namespace orlavec;
 
 namespace {
 
@@ -35,6 +36,41 @@ MHD_Result Reply(MHD_Connection* connection, unsigned status, std::string_view b
     return queued;
 }
 
+class TMicroHttpdServer final : public TMetricsServer {
+public:
+    explicit TMicroHttpdServer(std::string input) : FInput(std::move(input)) {}
+    ~TMicroHttpdServer() override {
+        if (FDaemon != nullptr) {
+            MHD_stop_daemon(FDaemon);
+        }
+    }
+    TMicroHttpdServer(const TMicroHttpdServer&) = delete;
+    TMicroHttpdServer& operator=(const TMicroHttpdServer&) = delete;
+
+    bool Start(const TListenAddress& address, std::string& error);
+
+    void Update(const std::function<void(TMetricsValues&)>& change) override {
+        const std::lock_guard lock(FMutex);
+        change(FValues);
+    }
+
+    // The body of a scrape, as of now.
+    std::string Text() const {
+        TMetricsValues values;
+        {
+            const std::lock_guard lock(FMutex);
+            values = FValues;
+        }
+        return MetricsText(ORLAVEC_VERSION, FInput, values);
+    }
+
+private:
+    const std::string FInput;
+    mutable std::mutex FMutex;
+    TMetricsValues FValues;
+    MHD_Daemon* FDaemon = nullptr;
+};
+
 // Runs on the server's thread. Every request is answered as soon as its head has arrived:
 // none of them is wanted, so a body is never read.
 MHD_Result Answer(void* server, MHD_Connection* connection, const char* url, const char* method,
@@ -46,7 +82,7 @@ MHD_Result Answer(void* server, MHD_Connection* connection, const char* url, con
     if (verb != MHD_HTTP_METHOD_GET && verb != MHD_HTTP_METHOD_HEAD) {
         return Reply(connection, MHD_HTTP_METHOD_NOT_ALLOWED, "Only GET is served here.\n");
     }
-    return Reply(connection, MHD_HTTP_OK, static_cast<const TMetricsServer*>(server)->Text(),
+    return Reply(connection, MHD_HTTP_OK, static_cast<const TMicroHttpdServer*>(server)->Text(),
                  kContentType);
 }
 
@@ -90,20 +126,11 @@ int Listen(const TListenAddress& address, std::string& error) {
     return fd;
 }
 
-} // namespace
-
-void TMetricsServer::TDaemonStop::operator()(MHD_Daemon* daemon) const {
-    MHD_stop_daemon(daemon);
-}
-
-std::unique_ptr<TMetricsServer> TMetricsServer::Start(const TListenAddress& address,
-                                                      std::string input, std::string& error) {
+bool TMicroHttpdServer::Start(const TListenAddress& address, std::string& error) {
     const int fd = Listen(address, error);
     if (fd < 0) {
-        return nullptr;
+        return false;
     }
-    std::unique_ptr<TMetricsServer> server(new TMetricsServer(std::move(input)));
-
     // The server's thread inherits this mask: SIGINT and SIGTERM stay with the capture
     // thread, which handles them.
     sigset_t blocked;
@@ -113,33 +140,28 @@ std::unique_ptr<TMetricsServer> TMetricsServer::Start(const TListenAddress& addr
     sigaddset(&blocked, SIGTERM);
     ::pthread_sigmask(SIG_BLOCK, &blocked, &previous);
     // No MHD_USE_ERROR_LOG: what clients do wrong is no news for the monitor's log.
-    server->FDaemon.reset(MHD_start_daemon(
-        MHD_USE_AUTO_INTERNAL_THREAD | (address.IPv6 ? MHD_USE_IPv6 : 0), 0, nullptr, nullptr,
-        &Answer, server.get(), MHD_OPTION_LISTEN_SOCKET, fd, MHD_OPTION_CONNECTION_LIMIT,
-        kConnectionLimit, MHD_OPTION_CONNECTION_TIMEOUT, kIdleTimeout,
-        MHD_OPTION_CONNECTION_MEMORY_LIMIT, kRequestMemory, MHD_OPTION_END));
+    FDaemon = MHD_start_daemon(MHD_USE_AUTO_INTERNAL_THREAD | (address.IPv6 ? MHD_USE_IPv6 : 0), 0,
+                               nullptr, nullptr, &Answer, this, MHD_OPTION_LISTEN_SOCKET, fd,
+                               MHD_OPTION_CONNECTION_LIMIT, kConnectionLimit,
+                               MHD_OPTION_CONNECTION_TIMEOUT, kIdleTimeout,
+                               MHD_OPTION_CONNECTION_MEMORY_LIMIT, kRequestMemory, MHD_OPTION_END);
     const int startError = errno;
     ::pthread_sigmask(SIG_SETMASK, &previous, nullptr);
-    if (!server->FDaemon) {
+    if (FDaemon == nullptr) {
         error = ErrorText(address, startError);
         // Some of libmicrohttpd's failures close the socket it was given, others do not.
         if (::fcntl(fd, F_GETFD) != -1) {
             ::close(fd);
         }
-        return nullptr;
+        return false;
     }
-    return server;
+    return true;
 }
 
-TMetricsServer::~TMetricsServer() = default;
+} // namespace
 
-std::string TMetricsServer::Text() const {
-    TMetricsValues values;
-    {
-        const std::lock_guard lock(FMutex);
-        values = FValues;
-    }
-    return MetricsText(ORLAVEC_VERSION, FInput, values);
+TMetricsServer* OrlavecStartMetrics(const TListenAddress& address, const std::string& input,
+                                    std::string& error) {
+    auto server = std::make_unique<TMicroHttpdServer>(input);
+    return server->Start(address, error) ? server.release() : nullptr;
 }
-
-} // namespace orlavec

@@ -3,18 +3,17 @@
 #include "core/ListenAddress.h"
 #include "core/MetricsText.h"
 
+#include <functional>
 #include <memory>
-#include <mutex>
 #include <string>
-
-struct MHD_Daemon;
 
 namespace orlavec {
 
-// The monitor's Prometheus endpoint: GET (or HEAD) /metrics and nothing else, served by
-// libmicrohttpd from a thread of its own. Capture only ever copies a few numbers in under a
-// mutex that a scrape holds just as long, so a slow or hostile client cannot hold it up.
-class TMetricsServer final {
+// The monitor's Prometheus endpoint: GET (or HEAD) /metrics and nothing else, served from a
+// thread of its own. It lives in the module orlavec-metrics.so, loaded only by a monitor
+// that serves metrics: the HTTP library brings GnuTLS and its company along, 2.4 MB of
+// memory that no other monitor needs.
+class TMetricsServer {
 public:
     // At most this many clients at once; more are closed as they come.
     static constexpr unsigned kConnectionLimit = 32;
@@ -23,32 +22,26 @@ public:
     // Bytes a client's request line and headers may take.
     static constexpr std::size_t kRequestMemory = 16 * 1024;
 
-    // Listens at `address` at once. Null, with `error` set to one line, when it cannot.
-    static std::unique_ptr<TMetricsServer> Start(const TListenAddress& address, std::string input,
-                                                 std::string& error);
-    ~TMetricsServer();
-    TMetricsServer(const TMetricsServer&) = delete;
-    TMetricsServer& operator=(const TMetricsServer&) = delete;
+    virtual ~TMetricsServer() = default;
 
-    template <class F> void Update(F&& change) {
-        const std::lock_guard lock(FMutex);
-        change(FValues);
-    }
-
-    // The body of a scrape, as of now.
-    std::string Text() const;
-
-private:
-    explicit TMetricsServer(std::string input) : FInput(std::move(input)) {}
-
-    struct TDaemonStop {
-        void operator()(MHD_Daemon* daemon) const;
-    };
-
-    const std::string FInput;
-    mutable std::mutex FMutex;
-    TMetricsValues FValues;
-    std::unique_ptr<MHD_Daemon, TDaemonStop> FDaemon;
+    // `change` runs under the lock that a scrape holds only to copy the values, so neither
+    // waits for the other longer than that copy.
+    virtual void Update(const std::function<void(TMetricsValues&)>& change) = 0;
 };
 
+// Loads the module beside the one calling, and listens at `address` at once. Null, with
+// `error` set to one line, when it cannot.
+std::unique_ptr<TMetricsServer> StartMetricsServer(const TListenAddress& address,
+                                                   const std::string& input, std::string& error);
+
+using TStartMetricsFunction = TMetricsServer* (*)(const TListenAddress& address,
+                                                  const std::string& input, std::string& error);
+
 } // namespace orlavec
+
+extern "C" {
+// In orlavec-metrics.so.
+__attribute__((visibility("default"))) orlavec::TMetricsServer*
+OrlavecStartMetrics(const orlavec::TListenAddress& address, const std::string& input,
+                    std::string& error);
+}
