@@ -80,7 +80,8 @@ MHD_Result Answer(void* server, MHD_Connection* connection, const char* url, con
     }
     const std::string_view verb(method);
     if (verb != MHD_HTTP_METHOD_GET && verb != MHD_HTTP_METHOD_HEAD) {
-        return Reply(connection, MHD_HTTP_METHOD_NOT_ALLOWED, "Only GET is served here.\n");
+        return Reply(connection, MHD_HTTP_METHOD_NOT_ALLOWED,
+                     "Only GET and HEAD are served here.\n");
     }
     return Reply(connection, MHD_HTTP_OK, static_cast<const TMicroHttpdServer*>(server)->Text(),
                  kContentType);
