@@ -1,3 +1,4 @@
+// TMetricsServer: the headless monitor's Prometheus endpoint, and the loader of its module.
 #pragma once
 
 #include "core/ListenAddress.h"
