@@ -474,9 +474,13 @@ EOF
     # what the test's runner holds open is none of its doing.
     local -a streams_only=(perl -e 'use POSIX (); POSIX::close($_) for 3 .. 4095;
         exec @ARGV or die "exec: $!"' --)
+    # The metrics server's sockets and its thread's descriptors stay with the monitor too.
+    local port
+    port=$(python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
     # name | input: wav, pulse or none | command
     local -a table=(
         "monitor, recording|wav|$orlavec --headless --config $work/orlavec.ini"
+        "monitor serving metrics|wav|$orlavec --headless --config $work/orlavec.ini --metrics $port"
         "monitor, sound server|pulse|$orlavec --headless --config $work/orlavec.ini"
         "replay|none|$orlavec --replay $work/tone.wav --launch --config $work/orlavec.ini"
         "window, recording|wav|$work/bin/orlavec"
