@@ -53,32 +53,8 @@ fail() {
     failures=$((failures + 1))
 }
 
-# Waits until FILE has a line matching the extended regex, for at most SECONDS.
-wait_for_line() { # file regex seconds
-    local deadline=$((SECONDS + $3))
-    until grep -Eq -- "$2" "$1" 2>/dev/null; do
-        if ((SECONDS >= deadline)); then
-            return 1
-        fi
-        sleep 0.1
-    done
-}
-
-# Waits for a child of this shell to end, for at most SECONDS; sets exit_code to its exit
-# code, or to "timeout".
-exit_code=""
-wait_exit() { # pid seconds
-    local deadline=$((SECONDS + $2))
-    while kill -0 "$1" 2>/dev/null; do
-        if ((SECONDS >= deadline)); then
-            exit_code=timeout
-            return 0
-        fi
-        sleep 0.1
-    done
-    exit_code=0
-    wait "$1" || exit_code=$?
-}
+# shellcheck source=../support/bounded-waits
+source "$(dirname "${BASH_SOURCE[0]}")/../support/bounded-waits"
 
 # The description PulseAudio gives the null sink's monitor: the name the device list shows.
 monitor_description() {

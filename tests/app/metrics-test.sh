@@ -57,27 +57,8 @@ fail() {
     failures=$((failures + 1))
 }
 
-wait_for_line() { # file regex seconds
-    local deadline=$((SECONDS + $3))
-    until grep -Eq -- "$2" "$1" 2>/dev/null; do
-        ((SECONDS < deadline)) || return 1
-        sleep 0.1
-    done
-}
-
-exit_code=""
-wait_exit() { # pid seconds
-    local deadline=$((SECONDS + $2))
-    while kill -0 "$1" 2>/dev/null; do
-        if ((SECONDS >= deadline)); then
-            exit_code=timeout
-            return 0
-        fi
-        sleep 0.1
-    done
-    exit_code=0
-    wait "$1" || exit_code=$?
-}
+# shellcheck source=../support/bounded-waits
+source "$here/../support/bounded-waits"
 
 # The number --list-devices gives a sink's monitor, a tab, and its name there (the
 # description PulseAudio gives it).
