@@ -167,21 +167,23 @@ TSaveResult SaveConfigValues(TIniFile& ini, const std::string& windowSection,
         std::filesystem::create_directories(folder, ignored);
     }
     const std::string input = kInputSection;
-    const bool written = ini.WriteInteger(windowSection, "Top", values.Top) &&
-                         ini.WriteInteger(windowSection, "Left", values.Left) &&
-                         ini.WriteInteger(windowSection, "Width", values.Width) &&
-                         ini.WriteInteger(windowSection, "Height", values.Height) &&
-                         ini.WriteInteger(windowSection, "WindowState", values.WindowState) &&
-                         ini.WriteBool(windowSection, "Notify", values.Notify) &&
-                         ini.WriteInteger(input, "Device", values.Device) &&
-                         ini.WriteInteger(input, "Threshold", values.Threshold) &&
-                         ini.WriteBool(input, "Record", values.Record) &&
-                         ini.WriteString(input, "DelaiHigh", ProtectIniText(values.DelaiHigh)) &&
-                         ini.WriteString(input, "ShellHigh", ProtectIniText(values.ShellHigh)) &&
-                         ini.WriteString(input, "ParamHigh", ProtectIniText(values.ParamHigh)) &&
-                         ini.WriteString(input, "DelaiDown", ProtectIniText(values.DelaiDown)) &&
-                         ini.WriteString(input, "ShellDown", ProtectIniText(values.ShellDown)) &&
-                         ini.WriteString(input, "ParamDown", ProtectIniText(values.ParamDown));
+    const bool written = ini.WriteValues({
+        {windowSection, "Top", std::to_string(values.Top)},
+        {windowSection, "Left", std::to_string(values.Left)},
+        {windowSection, "Width", std::to_string(values.Width)},
+        {windowSection, "Height", std::to_string(values.Height)},
+        {windowSection, "WindowState", std::to_string(values.WindowState)},
+        {windowSection, "Notify", values.Notify ? "1" : "0"},
+        {input, "Device", std::to_string(values.Device)},
+        {input, "Threshold", std::to_string(values.Threshold)},
+        {input, "Record", values.Record ? "1" : "0"},
+        {input, "DelaiHigh", ProtectIniText(values.DelaiHigh)},
+        {input, "ShellHigh", ProtectIniText(values.ShellHigh)},
+        {input, "ParamHigh", ProtectIniText(values.ParamHigh)},
+        {input, "DelaiDown", ProtectIniText(values.DelaiDown)},
+        {input, "ShellDown", ProtectIniText(values.ShellDown)},
+        {input, "ParamDown", ProtectIniText(values.ParamDown)},
+    });
     if (!written) {
         return {TSaveOutcome::Failed, ini.WriteErrorMessage(), ini.LastError()};
     }

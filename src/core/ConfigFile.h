@@ -68,7 +68,7 @@ std::string ProtectIniText(const std::string& text);
 enum class TSaveOutcome {
     Saved,
     ReadOnly, // the file exists and is read-only: nothing written, nothing to report
-    Failed,   // stopped at a key that could not be written; the keys before it stay written
+    Failed,   // nothing written: the file is as it was
 };
 
 struct TSaveResult {
@@ -94,9 +94,10 @@ TDelaySetting ReadDelaySetting(const std::string& value, const std::string& defa
 std::string BadDelayMessage(const std::string& iniPath, const std::string& key,
                             const std::string& value, const std::string& defaultText);
 
-// Writes every key, one write each, in the file's order: Top, Left, Width, Height,
-// WindowState, Notify, then Device, Threshold, Record, DelaiHigh, ShellHigh, ParamHigh, DelaiDown,
-// ShellDown, ParamDown. A missing folder of the file is created first.
+// Writes every key in one replacement of the file, so that it holds either all the new values
+// or all the old ones; keys missing from the file are added in this order: Top, Left, Width,
+// Height, WindowState, Notify, then Device, Threshold, Record, DelaiHigh, ShellHigh, ParamHigh,
+// DelaiDown, ShellDown, ParamDown. A missing folder of the file is created first.
 TSaveResult SaveConfigValues(TIniFile& ini, const std::string& windowSection,
                              const TConfigValues& values);
 

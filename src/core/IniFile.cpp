@@ -11,7 +11,9 @@
 #include <system_error>
 #include <vector>
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -282,52 +284,144 @@ std::string WriteTarget(const std::string& path) {
     return path;
 }
 
+// Temporaries are named after the file and the writing process: ".<name>.tmp-<pid>-<n>".
+std::string TemporaryPrefix(const std::string& target) {
+    return "." + BaseNameOf(target) + ".tmp-";
+}
+
+// Removes the temporaries of `target` that writers killed before their rename left behind:
+// those of processes that no longer exist. A live writer's temporary is its own business.
+void RemoveStaleTemporaries(const std::string& target) {
+    const std::string dir = DirectoryOf(target);
+    const std::string prefix = TemporaryPrefix(target);
+    DIR* folder = ::opendir(dir.c_str());
+    if (folder == nullptr) {
+        return;
+    }
+    while (const dirent* entry = ::readdir(folder)) {
+        const std::string_view name = entry->d_name;
+        if (name.substr(0, prefix.size()) != prefix) {
+            continue;
+        }
+        const std::string_view rest = name.substr(prefix.size());
+        const std::size_t dash = rest.find('-');
+        if (dash == 0 || dash == std::string_view::npos ||
+            rest.substr(0, dash).find_first_not_of("0123456789") != std::string_view::npos) {
+            continue;
+        }
+        const long pid = std::strtol(std::string(rest.substr(0, dash)).c_str(), nullptr, 10);
+        if (pid <= 0 || pid == ::getpid() || pid > INT_MAX) {
+            continue;
+        }
+        if (::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH) {
+            ::unlinkat(::dirfd(folder), entry->d_name, 0);
+        }
+    }
+    ::closedir(folder);
+}
+
+// An open temporary file in the folder of `target`. It has no name while it is written, where
+// the system allows that, so that a writer killed then leaves nothing behind.
+struct TTemporary {
+    int Fd = -1;
+    bool Unnamed = false;
+};
+
+std::optional<TTemporary> OpenTemporary(const std::string& dir, bool replacing,
+                                        std::string& error) {
+    TTemporary temp;
+    // The name is given through /proc; a new file takes its mode from open(), less the umask,
+    // which an unnamed one would not.
+    if (!replacing || ::access("/proc/self/fd", X_OK) != 0) {
+        return temp;
+    }
+    temp.Fd = ::open(dir.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
+    if (temp.Fd >= 0) {
+        temp.Unnamed = true;
+        return temp;
+    }
+    if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) {
+        error = ErrnoText(errno);
+        return std::nullopt;
+    }
+    return temp; // the caller makes a named one
+}
+
+// Gives the temporary its name: for an unnamed one through the process's view of its open
+// files, otherwise by creating it under that name. False when neither can be done.
+bool NameTemporary(TTemporary& temp, const std::string& name, std::string& error) {
+    if (temp.Unnamed) {
+        const std::string self = "/proc/self/fd/" + std::to_string(temp.Fd);
+        if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) == 0) {
+            return true;
+        }
+        error = ErrnoText(errno);
+        return false;
+    }
+    temp.Fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (temp.Fd < 0) {
+        error = ErrnoText(errno);
+        return false;
+    }
+    return true;
+}
+
 // Replaces `target` by a file holding `content`, or leaves it untouched and returns the reason.
 std::optional<std::string> ReplaceFileAtomically(const std::string& target,
                                                  const std::string& content,
                                                  const struct stat* existing) {
     static std::atomic<unsigned> counter{0};
+    RemoveStaleTemporaries(target);
     const std::string dir = DirectoryOf(target);
-    std::string temp;
-    int fd = -1;
-    for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
-        temp = dir + "/." + BaseNameOf(target) + ".tmp-" + std::to_string(::getpid()) + "-" +
-               std::to_string(counter.fetch_add(1));
-        fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd < 0 && errno != EEXIST) {
-            return ErrnoText(errno);
+    const std::string name = dir + "/" + TemporaryPrefix(target) + std::to_string(::getpid()) +
+                             "-" + std::to_string(counter.fetch_add(1));
+    std::string error;
+    std::optional<TTemporary> temp = OpenTemporary(dir, existing != nullptr, error);
+    if (!temp) {
+        return error;
+    }
+    bool named = false;
+    if (!temp->Unnamed) {
+        if (!NameTemporary(*temp, name, error)) {
+            return error;
         }
+        named = true;
     }
-    if (fd < 0) {
-        return ErrnoText(EEXIST);
-    }
-    auto fail = [&](int error) {
-        ::close(fd);
-        ::unlink(temp.c_str());
-        return std::optional<std::string>(ErrnoText(error));
+    auto fail = [&](const std::string& reason) {
+        ::close(temp->Fd);
+        if (named) {
+            ::unlink(name.c_str());
+        }
+        return std::optional<std::string>(reason);
     };
     if (existing != nullptr) {
-        if (::fchmod(fd, existing->st_mode & 07777) != 0) {
-            return fail(errno);
+        if (::fchmod(temp->Fd, existing->st_mode & 07777) != 0) {
+            return fail(ErrnoText(errno));
         }
         if (existing->st_uid != ::geteuid() || existing->st_gid != ::getegid()) {
-            if (::fchown(fd, existing->st_uid, existing->st_gid) != 0) {
+            if (::fchown(temp->Fd, existing->st_uid, existing->st_gid) != 0) {
                 // Only a superuser may give the file back to its owner; others keep theirs.
             }
         }
     }
-    if (!WriteAll(fd, content) || ::fsync(fd) != 0) {
-        return fail(errno);
+    if (!WriteAll(temp->Fd, content) || ::fsync(temp->Fd) != 0) {
+        return fail(ErrnoText(errno));
     }
-    if (::close(fd) != 0) {
-        const int error = errno;
-        ::unlink(temp.c_str());
-        return ErrnoText(error);
+    if (!named) {
+        if (!NameTemporary(*temp, name, error)) {
+            return fail(error);
+        }
+        named = true;
     }
-    if (::rename(temp.c_str(), target.c_str()) != 0) {
-        const int error = errno;
-        ::unlink(temp.c_str());
-        return ErrnoText(error);
+    if (::close(temp->Fd) != 0) {
+        const int closeError = errno;
+        ::unlink(name.c_str());
+        return ErrnoText(closeError);
+    }
+    if (::rename(name.c_str(), target.c_str()) != 0) {
+        const int renameError = errno;
+        ::unlink(name.c_str());
+        return ErrnoText(renameError);
     }
     // The rename itself must reach the disk too; a folder that cannot be synced is no failure
     // of the write.
@@ -571,9 +665,15 @@ bool TIniFile::ReadBool(const std::string& section, const std::string& ident,
 
 bool TIniFile::WriteString(const std::string& section, const std::string& ident,
                            const std::string& value) {
-    if (!IniCanWrite(section, ident, value)) {
-        FLastError = "the name or value cannot be stored in an INI line";
-        return false;
+    return WriteValues({{section, ident, value}});
+}
+
+bool TIniFile::WriteValues(const std::vector<TIniValue>& values) {
+    for (const TIniValue& v : values) {
+        if (!IniCanWrite(v.Section, v.Ident, v.Value)) {
+            FLastError = "the name or value cannot be stored in an INI line";
+            return false;
+        }
     }
     const std::string target = WriteTarget(FFileName);
     struct stat st {};
@@ -596,7 +696,10 @@ bool TIniFile::WriteString(const std::string& section, const std::string& ident,
         }
         content = std::move(*current);
     }
-    const std::string updated = IniReplaceValue(content, section, ident, value);
+    std::string updated = content;
+    for (const TIniValue& v : values) {
+        updated = IniReplaceValue(updated, v.Section, v.Ident, v.Value);
+    }
     if (exists && updated == content) {
         return true;
     }

@@ -16,7 +16,9 @@
 // Writing replaces a key's value where it stands, adds a missing key after the last line of its
 // section and a missing section at the end of the file; every other byte of the file stays as
 // it was. Each write replaces the whole file atomically (temporary file beside it, fsync,
-// rename), so a crash never leaves a half-written file.
+// rename), so a crash never leaves a half-written file; several values written together go in
+// one replacement, so the file holds all of them or none. Temporaries that a killed writer
+// left behind are removed by the next write.
 namespace orlavec {
 
 constexpr std::size_t kIniValueMaxChars = 1023;
@@ -35,6 +37,13 @@ std::vector<std::optional<std::string>> IniFindValues(const std::string& content
                                                       const std::vector<TIniKey>& keys);
 std::string IniReplaceValue(const std::string& content, const std::string& section,
                             const std::string& ident, const std::string& value);
+
+// One value to write.
+struct TIniValue {
+    std::string Section;
+    std::string Ident;
+    std::string Value;
+};
 
 // Whether a name pair and value can be written so that they read back: no line breaks or NUL
 // anywhere, a key that is not empty and does not start a comment or a section, without "=".
@@ -79,6 +88,9 @@ public:
     [[nodiscard]] bool WriteInteger(const std::string& section, const std::string& ident,
                                     int value);
     [[nodiscard]] bool WriteBool(const std::string& section, const std::string& ident, bool value);
+    // All of them, in order, in one replacement of the file: when one cannot be written, none
+    // is.
+    [[nodiscard]] bool WriteValues(const std::vector<TIniValue>& values);
 
     // The system's reason for the last failed write, for logs.
     const std::string& LastError() const { return FLastError; }

@@ -4,12 +4,20 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
+#include <csignal>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <random>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 using namespace orlavec;
 using orlavec::test::ReadBytes;
@@ -17,6 +25,15 @@ using orlavec::test::TTempFolder;
 using orlavec::test::WriteBytes;
 
 namespace {
+
+std::vector<std::string> FolderEntries(const TTempFolder& folder) {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder.Root())) {
+        names.push_back(entry.path().filename().string());
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
 
 struct PathCase {
     const char* Exe;
@@ -194,7 +211,7 @@ std::uint64_t BytesRead() {
 }
 
 TEST_F(ConfigValuesTest, ReadsTheFileOnceForAllItsKeys) {
-    // A megabyte of blank lines before the keys: a file read for each key is read 14 times.
+    // A megabyte of blank lines before the keys: a file read for each key is read 15 times.
     const std::string blank(1 << 20, '\n');
     WriteBytes(File, blank + "[Input]\nThreshold=40\nShellDown=x\n");
     const std::uint64_t before = BytesRead();
@@ -283,15 +300,96 @@ TEST_F(ConfigValuesTest, ReadOnlyFileIsLeftAloneSilently) {
     EXPECT_EQ(ReadBytes(File), "[Input]\nDevice=3\n");
 }
 
-TEST_F(ConfigValuesTest, FailureStopsAtTheKeyAndKeepsTheKeysBefore) {
+TEST_F(ConfigValuesTest, AValueThatCannotBeWrittenLeavesTheOldFileWhole) {
+    const std::string before = "; mine\n[Orlavec]\nTop=1\n[Input]\nShellHigh=/bin/old\n";
+    WriteBytes(File, before);
     TConfigValues v = WindowDefaults();
-    v.ShellHigh = "two\nlines";
+    v.ShellHigh = "two\nlines"; // the last keys but one: every key before it is valid
     const TSaveResult result = SaveConfigValues(Ini, "Orlavec", v);
     EXPECT_EQ(result.Outcome, TSaveOutcome::Failed);
     EXPECT_EQ(result.Message, "Ne peut écrire dans " + File);
     EXPECT_FALSE(result.Reason.empty());
-    EXPECT_EQ(Ini.ReadString("Input", "DelaiHigh", "none"), "00h00m00s100ms");
-    EXPECT_EQ(Ini.ReadString("Input", "ParamHigh", "none"), "none");
+    EXPECT_EQ(ReadBytes(File), before);
+    EXPECT_EQ(FolderEntries(Folder), std::vector<std::string>{"Orlavec.ini"});
+}
+
+// The values of one save, all told apart by the save's number.
+TConfigValues Generation(int n) {
+    TConfigValues v;
+    v.Top = n;
+    v.Left = n + 1;
+    v.Width = n + 2;
+    v.Height = n + 3;
+    v.WindowState = n % 3;
+    v.Notify = n % 2 == 0;
+    v.Device = n + 4;
+    v.Threshold = n + 5;
+    v.Record = n % 2 == 1;
+    v.DelaiHigh = "00h00m00s" + std::to_string(100 + n % 900) + "ms";
+    v.ShellHigh = "/opt/high-" + std::to_string(n);
+    v.ParamHigh = "--high " + std::to_string(n);
+    v.DelaiDown = "00h00m05s" + std::to_string(100 + n % 900) + "ms";
+    v.ShellDown = "/opt/down-" + std::to_string(n);
+    v.ParamDown = "--down " + std::to_string(n);
+    return v;
+}
+
+// A writer killed at any moment leaves the file wholly as one save made it, with the other
+// lines untouched; the temporary of a killed writer goes with the next save.
+TEST(ConfigSaveTest, AKilledSaveLeavesOneWholeFile) {
+    TTempFolder folder;
+    const std::string file = folder.Path("orlavec.ini");
+    const std::string base = "; kept as it is\r\n[orlavec]\r\nTop=0\r\n[Other]\r\nx = y\r\n";
+    // What the file holds after save number n, starting from `base`.
+    auto contentOf = [&](int n) {
+        TTempFolder scratch;
+        WriteBytes(scratch.Path("orlavec.ini"), base);
+        TIniFile ini(scratch.Path("orlavec.ini"));
+        EXPECT_EQ(SaveConfigValues(ini, "orlavec", Generation(n)).Outcome, TSaveOutcome::Saved);
+        return ReadBytes(scratch.Path("orlavec.ini"));
+    };
+    WriteBytes(file, contentOf(0));
+
+    std::mt19937 random(13);
+    int last = 0;
+    for (int attempt = 0; attempt < 120; ++attempt) {
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            TIniFile ini(file);
+            for (int n = last + 1;; ++n) {
+                if (SaveConfigValues(ini, "orlavec", Generation(n)).Outcome !=
+                    TSaveOutcome::Saved) {
+                    ::_exit(1);
+                }
+            }
+        }
+        // Once one save is through, the writer is in the middle of the next ones: it is
+        // killed at a random moment of them.
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (TIniFile(file).ReadInteger("orlavec", "Top", -1) == last &&
+               std::chrono::steady_clock::now() < deadline) {
+            std::this_thread::sleep_for(std::chrono::microseconds(200));
+        }
+        std::this_thread::sleep_for(std::chrono::microseconds(random() % 5000));
+        ASSERT_EQ(::kill(child, SIGKILL), 0);
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFSIGNALED(status)) << "the saving process failed on its own";
+
+        const std::string now = ReadBytes(file);
+        const int n = TIniFile(file).ReadInteger("orlavec", "Top", -1);
+        ASSERT_GT(n, last) << "no save finished, or one went back in time";
+        ASSERT_EQ(now, contentOf(n)) << "after kill " << attempt << " the file is no save's whole";
+        const std::vector<std::string> entries = FolderEntries(folder);
+        // At most the one temporary of the writer just killed.
+        ASSERT_LE(entries.size(), 2u);
+        last = n;
+    }
+    TIniFile ini(file);
+    ASSERT_EQ(SaveConfigValues(ini, "orlavec", Generation(last + 1)).Outcome, TSaveOutcome::Saved);
+    EXPECT_EQ(ReadBytes(file), contentOf(last + 1));
+    EXPECT_EQ(FolderEntries(folder), std::vector<std::string>{"orlavec.ini"});
 }
 
 TEST(ConfigSaveTest, CreatesTheMissingConfigFolder) {

@@ -298,6 +298,40 @@ TEST_F(IniFileTest, RefusesALineBreakAndLeavesTheFile) {
     EXPECT_EQ(ReadBytes(File), "[s]\nk=1\n");
 }
 
+TEST_F(IniFileTest, SeveralValuesGoInOneReplacementOrNotAtAll) {
+    const std::string before = "[s]\r\nb=0\r\n; note\r\n";
+    WriteBytes(File, before);
+    TIniFile ini(File);
+    EXPECT_FALSE(ini.WriteValues({{"s", "a", "1"}, {"s", "b", "2\n"}, {"t", "c", "3"}}));
+    EXPECT_EQ(ReadBytes(File), before);
+    ASSERT_TRUE(ini.WriteValues({{"s", "a", "1"}, {"s", "b", "2"}, {"t", "c", "3"}}));
+    EXPECT_EQ(ReadBytes(File), "[s]\r\nb=2\r\n; note\r\na=1\r\n\r\n[t]\r\nc=3\r\n");
+}
+
+// A writer killed before its rename leaves its temporary; the next write takes away those of
+// writers that are gone, and no other.
+TEST_F(IniFileTest, TemporariesOfWritersThatAreGoneAreRemoved) {
+    const pid_t gone = ::fork();
+    ASSERT_GE(gone, 0);
+    if (gone == 0) {
+        ::_exit(0);
+    }
+    ASSERT_EQ(::waitpid(gone, nullptr, 0), gone);
+    const std::string stale = Folder.Path(".Orlavec.ini.tmp-" + std::to_string(gone) + "-0");
+    const std::string live = Folder.Path(".Orlavec.ini.tmp-1-0"); // init never goes
+    const std::string other = Folder.Path(".Other.ini.tmp-" + std::to_string(gone) + "-0");
+    for (const std::string& path : {stale, live, other}) {
+        WriteBytes(path, "[s]\nk=half");
+    }
+    WriteBytes(File, "[s]\nk=1\n");
+    TIniFile ini(File);
+    ASSERT_TRUE(ini.WriteString("s", "k", "2"));
+    EXPECT_FALSE(std::filesystem::exists(stale));
+    EXPECT_TRUE(std::filesystem::exists(live));
+    EXPECT_TRUE(std::filesystem::exists(other));
+    EXPECT_EQ(ReadBytes(File), "[s]\nk=2\n");
+}
+
 TEST_F(IniFileTest, LongValueReadsCut) {
     TIniFile ini(File);
     ASSERT_TRUE(ini.WriteString("s", "k", std::string(10000, 'v')));
