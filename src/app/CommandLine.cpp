@@ -244,16 +244,19 @@ TCommandLineResult ParseCommandLine(const QStringList& arguments) {
 
 bool LoadRunSettings(const TCommandLine& options, const std::string& executablePath,
                      TRunSettings& settings, QString& error) {
-    std::string path = ArgumentBytes(options.ConfigFile);
+    TConfigFile file{ArgumentBytes(options.ConfigFile), {}};
     std::error_code ec;
-    if (path.empty()) {
-        path = FindConfigFilePath(executablePath);
-    } else if (!std::filesystem::is_regular_file(path, ec)) {
+    if (file.Path.empty()) {
+        file = FindConfigFile(executablePath);
+    } else if (!std::filesystem::is_regular_file(file.Path, ec)) {
         error = QStringLiteral("Cannot read the configuration file '%1'.").arg(options.ConfigFile);
         return false;
     }
-    const TConfigValues config =
-        LoadConfigValues(TIniFile(path), WindowSectionName(executablePath), TConfigValues{});
+    const TConfigValues config = LoadConfigValues(
+        TIniFile(file.Path, file.Origin), WindowSectionName(executablePath), TConfigValues{});
+    // Until a first save, the values come from the origin: a warning names that file.
+    const std::string& path =
+        file.Origin.empty() || std::filesystem::exists(file.Path, ec) ? file.Path : file.Origin;
     settings.Device = options.Device.value_or(config.Device);
     // The window's track bar keeps the threshold within its range; so does this.
     settings.Threshold = std::clamp(options.Threshold.value_or(config.Threshold), 0, 255);

@@ -40,10 +40,12 @@ std::string WindowSectionName(const std::string& exePath) {
     return dot == std::string::npos ? name : name.substr(0, dot);
 }
 
-std::string ConfigFilePath(const TConfigLocation& where) {
+TConfigFile ConfigFilePath(const TConfigLocation& where) {
     const std::string beside = IniPathForExe(where.ExePath);
-    if (where.IniBesideExeExists || where.ExeFolderWritable) {
-        return beside;
+    const bool besideSaves =
+        where.ExeFolderWritable && (!where.IniBesideExeExists || where.IniBesideExeWritable);
+    if (besideSaves) {
+        return {beside, {}};
     }
     std::string base;
     if (!where.XdgConfigHome.empty() && where.XdgConfigHome.front() == '/') {
@@ -51,22 +53,32 @@ std::string ConfigFilePath(const TConfigLocation& where) {
     } else if (!where.Home.empty() && where.Home.front() == '/') {
         base = where.Home + "/.config";
     } else {
-        return beside;
+        return {beside, {}};
     }
     while (base.size() > 1 && base.back() == '/') {
         base.pop_back();
     }
-    return base + "/orlavec/" + beside.substr(FileNameStart(beside));
+    return {base + "/orlavec/" + beside.substr(FileNameStart(beside)),
+            where.IniBesideExeExists ? beside : std::string()};
 }
 
-std::string FindConfigFilePath(const std::string& exePath) {
+TConfigFile FindConfigFile(const std::string& exePath) {
     TConfigLocation where;
     where.ExePath = exePath;
     const std::string beside = IniPathForExe(exePath);
     std::error_code error;
     where.IniBesideExeExists = std::filesystem::exists(beside, error);
-    const std::size_t nameStart = FileNameStart(exePath);
-    const std::string folder = nameStart == 0 ? "." : exePath.substr(0, nameStart);
+    where.IniBesideExeWritable = where.IniBesideExeExists && !IsReadOnlyFile(beside);
+    // A save replaces the file by a rename in its folder: the link's target's, for a link.
+    std::string replaced = beside;
+    if (where.IniBesideExeExists) {
+        const std::filesystem::path real = std::filesystem::canonical(beside, error);
+        if (!error) {
+            replaced = real.string();
+        }
+    }
+    const std::size_t nameStart = FileNameStart(replaced);
+    const std::string folder = nameStart == 0 ? "." : replaced.substr(0, nameStart);
     where.ExeFolderWritable = ::access(folder.c_str(), W_OK) == 0;
     where.XdgConfigHome = EnvText("XDG_CONFIG_HOME");
     where.Home = EnvText("HOME");
@@ -159,7 +171,7 @@ std::string ProtectIniText(const std::string& text) {
 TSaveResult SaveConfigValues(TIniFile& ini, const std::string& windowSection,
                              const TConfigValues& values) {
     if (IsReadOnlyFile(ini.FileName())) {
-        return {TSaveOutcome::ReadOnly, {}, {}};
+        return {TSaveOutcome::ReadOnly, ini.WriteErrorMessage(), "the file is read-only"};
     }
     const std::filesystem::path folder = std::filesystem::path(ini.FileName()).parent_path();
     std::error_code ignored; // a folder that cannot be made shows up as a failed first write

@@ -18,18 +18,29 @@ std::string WindowSectionName(const std::string& exePath);
 struct TConfigLocation {
     std::string ExePath;
     bool IniBesideExeExists = false;
-    bool ExeFolderWritable = false;
-    std::string XdgConfigHome; // as the environment has it, possibly empty
+    bool IniBesideExeWritable = false; // it exists and this user may change it
+    bool ExeFolderWritable = false;    // the folder where it is replaced, for the rename
+    std::string XdgConfigHome;         // as the environment has it, possibly empty
     std::string Home;
 };
 
-// Beside the executable when that file exists or its folder is writable; otherwise
-// $XDG_CONFIG_HOME/orlavec/<ini file name> (with $HOME/.config when XDG_CONFIG_HOME is unset or
-// not absolute). Without any usable home folder it stays beside the executable.
-std::string ConfigFilePath(const TConfigLocation& where);
+// The settings file, loaded and saved.
+struct TConfigFile {
+    std::string Path;
+    // The file beside the executable when Path is the per-user file: its settings are read
+    // until a first save makes Path, which starts from its content.
+    std::string Origin;
+};
+
+// Beside the executable when a save can replace that file: it exists and may be changed, or
+// does not exist, in a folder this user may write. Otherwise $XDG_CONFIG_HOME/orlavec/<ini file
+// name> (with $HOME/.config when XDG_CONFIG_HOME is unset or not absolute), with the file
+// beside the executable as its origin when there is one. Without any usable home folder it
+// stays beside the executable.
+TConfigFile ConfigFilePath(const TConfigLocation& where);
 
 // ConfigFilePath with the facts taken from the file system and the environment.
-std::string FindConfigFilePath(const std::string& exePath);
+TConfigFile FindConfigFile(const std::string& exePath);
 
 inline constexpr const char* kInputSection = "Input";
 inline constexpr const char* kDefaultDelaiHigh = "00h00m00s100ms";
@@ -67,14 +78,16 @@ std::string ProtectIniText(const std::string& text);
 
 enum class TSaveOutcome {
     Saved,
-    ReadOnly, // the file exists and is read-only: nothing written, nothing to report
+    ReadOnly, // the file exists and is read-only: nothing written
     Failed,   // nothing written: the file is as it was
 };
 
+// A save that could not be made says so: the file is never changed behind the user's back,
+// and a change is never lost without a word.
 struct TSaveResult {
     TSaveOutcome Outcome = TSaveOutcome::Saved;
-    std::string Message; // for Failed: "Ne peut écrire dans <path>"
-    std::string Reason;  // for Failed: the system's reason, for logs
+    std::string Message; // unless Saved: "Ne peut écrire dans <path>"
+    std::string Reason;  // unless Saved: why, in the system's words
 };
 
 // A delay key of the file ("DelaiHigh", "DelaiDown") as the detector uses it.

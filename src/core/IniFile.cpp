@@ -628,7 +628,10 @@ std::string TIniFile::ReadString(const std::string& section, const std::string& 
 
 std::vector<std::string> TIniFile::ReadStrings(const std::vector<TIniRead>& reads) const {
     std::vector<std::optional<std::string>> values(reads.size());
-    if (const std::optional<std::string> content = ReadWholeFile(FFileName)) {
+    struct stat st {};
+    const bool missing = ::stat(FFileName.c_str(), &st) != 0 && errno == ENOENT;
+    const std::string& source = missing && !FOriginFileName.empty() ? FOriginFileName : FFileName;
+    if (const std::optional<std::string> content = ReadWholeFile(source)) {
         std::vector<TIniKey> keys;
         keys.reserve(reads.size());
         for (const TIniRead& read : reads) {
@@ -695,6 +698,9 @@ bool TIniFile::WriteValues(const std::vector<TIniValue>& values) {
             return false;
         }
         content = std::move(*current);
+    } else if (!FOriginFileName.empty()) {
+        // An origin that cannot be read gives what it would read as: nothing.
+        content = ReadWholeFile(FOriginFileName).value_or(std::string());
     }
     std::string updated = content;
     for (const TIniValue& v : values) {

@@ -68,9 +68,13 @@ struct TIniRead {
 
 class TIniFile final {
 public:
-    explicit TIniFile(std::string fileName) : FFileName(std::move(fileName)) {}
+    // `originFileName`, when given, stands in for the file while it does not exist: reads find
+    // its values, and the first write starts from its content.
+    explicit TIniFile(std::string fileName, std::string originFileName = {})
+        : FFileName(std::move(fileName)), FOriginFileName(std::move(originFileName)) {}
 
     const std::string& FileName() const { return FFileName; }
+    const std::string& OriginFileName() const { return FOriginFileName; }
 
     // Each read looks at the file as it is now; a missing or unreadable file reads as empty.
     std::string ReadString(const std::string& section, const std::string& ident,
@@ -100,6 +104,7 @@ public:
 
 private:
     std::string FFileName;
+    std::string FOriginFileName;
     std::string FLastError;
 };
 

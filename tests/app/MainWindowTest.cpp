@@ -131,8 +131,11 @@ private:
 
     QString Ini() const { return FDir.filePath(QStringLiteral("orlavec.ini")); }
     QString Exe() const { return FDir.filePath(QStringLiteral("orlavec")); }
-    TForm1Options Options(const QString& ini) const {
-        return {.ExecutablePath = Exe(), .ConfigPath = ini, .Backend = FFake.get()};
+    TForm1Options Options(const QString& ini, const QString& origin = {}) const {
+        return {.ExecutablePath = Exe(),
+                .ConfigPath = ini,
+                .ConfigOrigin = origin,
+                .Backend = FFake.get()};
     }
 
     std::unique_ptr<TForm1> NewForm() { return std::make_unique<TForm1>(Options(Ini())); }
@@ -286,27 +289,56 @@ private slots:
         QVERIFY(!form->WaveInput.Active());
     }
 
-    void AReadOnlyFileIsNeverTouchedAndAFailedWriteIsShown() {
-        WriteAll(Ini(), "[Input]\nThreshold=40\n");
-        QVERIFY(QFile::setPermissions(Ini(), QFileDevice::ReadOwner));
-        {
-            const auto form = NewForm();
-            form->TrackBar1->setValue(90);
-            form->SaveConfig();
+    // A save that cannot be made changes nothing and says so, naming the file.
+    void ASaveThatCannotBeMadeIsSaidAndChangesNothing_data() {
+        QTest::addColumn<bool>("readOnly");
+        QTest::newRow("a file marked read-only") << true;
+        QTest::newRow("a folder that cannot exist") << false;
+    }
+    void ASaveThatCannotBeMadeIsSaidAndChangesNothing() {
+        QFETCH(bool, readOnly);
+        QString path = Ini();
+        if (readOnly) {
+            WriteAll(path, "[Input]\nThreshold=40\n");
+            QVERIFY(QFile::setPermissions(path, QFileDevice::ReadOwner));
+        } else {
+            const QString blocked = FDir.filePath(QStringLiteral("file-not-folder"));
+            WriteAll(blocked, "x");
+            path = blocked + QStringLiteral("/orlavec.ini");
         }
-        QCOMPARE(ReadAll(Ini()), QByteArray("[Input]\nThreshold=40\n"));
-        QVERIFY(QFile::setPermissions(Ini(), QFileDevice::ReadOwner | QFileDevice::WriteOwner));
+        {
+            TForm1 form(Options(path));
+            form.TrackBar1->setValue(90);
+            TBoxWatcher watcher;
+            watcher.Arm();
+            form.SaveConfig();
+            QCOMPARE(watcher.Caption, QStringLiteral("Orlavec"));
+            QCOMPARE(watcher.Text, QStringLiteral("Ne peut écrire dans ") + path);
+        }
+        if (readOnly) {
+            QCOMPARE(ReadAll(path), QByteArray("[Input]\nThreshold=40\n"));
+            QVERIFY(QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner));
+            QVERIFY(QFile::remove(path));
+        } else {
+            QVERIFY(!QFile::exists(path));
+        }
+    }
 
-        // A settings path whose folder cannot exist: the write fails and says where.
-        const QString blocked = FDir.filePath(QStringLiteral("file-not-folder"));
-        WriteAll(blocked, "x");
-        const QString path = blocked + QStringLiteral("/orlavec.ini");
-        TForm1 form(Options(path));
-        TBoxWatcher watcher;
-        watcher.Arm();
-        form.SaveConfig();
-        QCOMPARE(watcher.Caption, QStringLiteral("Orlavec"));
-        QCOMPARE(watcher.Text, QStringLiteral("Ne peut écrire dans ") + path);
+    // Settings that cannot be saved where they were installed are read from there, and saved
+    // in the file chosen for saving, which starts from them.
+    void TheInstalledSettingsAreLoadedAndSavedInTheUsersFile() {
+        WriteAll(Ini(), "; installed\n[Input]\nThreshold=77\n");
+        const QString perUser = FDir.filePath(QStringLiteral("config/orlavec/orlavec.ini"));
+        {
+            TForm1 form(Options(perUser, Ini()));
+            QCOMPARE(form.TrackBar1->value(), 77);
+            form.TrackBar1->setValue(90);
+            form.SaveConfig();
+        }
+        QCOMPARE(ReadAll(Ini()), QByteArray("; installed\n[Input]\nThreshold=77\n"));
+        QVERIFY(ReadAll(perUser).startsWith("; installed\n[Input]\nThreshold=90\n"));
+        TForm1 again(Options(perUser, Ini()));
+        QCOMPARE(again.TrackBar1->value(), 90);
     }
 
     void TheSaveCommandIsFirstInTheWindowMenuAndOnCtrlS() {

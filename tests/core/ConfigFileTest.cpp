@@ -60,41 +60,75 @@ INSTANTIATE_TEST_SUITE_P(
 struct LocationCase {
     const char* Name;
     TConfigLocation Where;
-    const char* Expected;
+    TConfigFile Expected;
 };
 
 class ConfigLocationTest : public ::testing::TestWithParam<LocationCase> {};
 
-TEST_P(ConfigLocationTest, ChoosesTheFolder) {
-    EXPECT_EQ(ConfigFilePath(GetParam().Where), GetParam().Expected);
+TEST_P(ConfigLocationTest, ChoosesAFileThatCanBeSaved) {
+    const TConfigFile file = ConfigFilePath(GetParam().Where);
+    EXPECT_EQ(file.Path, GetParam().Expected.Path);
+    EXPECT_EQ(file.Origin, GetParam().Expected.Origin);
 }
 
+// Where: exe, beside exists, beside writable, folder writable, XDG_CONFIG_HOME, HOME.
 INSTANTIATE_TEST_SUITE_P(
     Table, ConfigLocationTest,
-    ::testing::Values(
-        LocationCase{"ExistingFile",
-                     {"/usr/bin/orlavec", true, false, "/x", "/home/u"},
-                     "/usr/bin/orlavec.ini"},
-        LocationCase{"WritableFolder",
-                     {"/opt/o/orlavec", false, true, "/x", "/home/u"},
-                     "/opt/o/orlavec.ini"},
-        LocationCase{"Xdg",
-                     {"/usr/bin/orlavec", false, false, "/x/cfg/", "/home/u"},
-                     "/x/cfg/orlavec/orlavec.ini"},
-        LocationCase{"EmptyXdg",
-                     {"/usr/bin/orlavec", false, false, "", "/home/u"},
-                     "/home/u/.config/orlavec/orlavec.ini"},
-        LocationCase{"RelativeXdg",
-                     {"/usr/bin/orlavec", false, false, "cfg", "/home/u"},
-                     "/home/u/.config/orlavec/orlavec.ini"},
-        LocationCase{
-            "ExeWithExtension", {"/usr/bin/B.exe", false, false, "/x", ""}, "/x/orlavec/B.ini"},
-        LocationCase{"NoHome", {"/usr/bin/orlavec", false, false, "", ""}, "/usr/bin/orlavec.ini"}),
+    ::testing::Values(LocationCase{"ExistingWritableFile",
+                                   {"/opt/o/orlavec", true, true, true, "/x", "/home/u"},
+                                   {"/opt/o/orlavec.ini", ""}},
+                      LocationCase{"NoFileInAWritableFolder",
+                                   {"/opt/o/orlavec", false, false, true, "/x", "/home/u"},
+                                   {"/opt/o/orlavec.ini", ""}},
+                      LocationCase{"ExistingFileThatCannotBeChanged",
+                                   {"/usr/bin/orlavec", true, false, true, "/x", "/home/u"},
+                                   {"/x/orlavec/orlavec.ini", "/usr/bin/orlavec.ini"}},
+                      LocationCase{"WritableFileInAFolderThatIsNot",
+                                   {"/usr/bin/orlavec", true, true, false, "/x", "/home/u"},
+                                   {"/x/orlavec/orlavec.ini", "/usr/bin/orlavec.ini"}},
+                      LocationCase{"NoFileInAFolderThatCannotBeWritten",
+                                   {"/usr/bin/orlavec", false, false, false, "/x/cfg/", "/home/u"},
+                                   {"/x/cfg/orlavec/orlavec.ini", ""}},
+                      LocationCase{"EmptyXdg",
+                                   {"/usr/bin/orlavec", false, false, false, "", "/home/u"},
+                                   {"/home/u/.config/orlavec/orlavec.ini", ""}},
+                      LocationCase{"RelativeXdg",
+                                   {"/usr/bin/orlavec", false, false, false, "cfg", "/home/u"},
+                                   {"/home/u/.config/orlavec/orlavec.ini", ""}},
+                      LocationCase{"ExeWithExtension",
+                                   {"/usr/bin/B.exe", true, false, false, "/x", ""},
+                                   {"/x/orlavec/B.ini", "/usr/bin/B.ini"}},
+                      LocationCase{"NoHome",
+                                   {"/usr/bin/orlavec", true, false, false, "", ""},
+                                   {"/usr/bin/orlavec.ini", ""}}),
     [](const auto& info) { return std::string(info.param.Name); });
 
 TEST(ConfigFindTest, PrefersTheExecutablesWritableFolder) {
     TTempFolder folder;
-    EXPECT_EQ(FindConfigFilePath(folder.Path("orlavec")), folder.Path("orlavec.ini"));
+    EXPECT_EQ(FindConfigFile(folder.Path("orlavec")).Path, folder.Path("orlavec.ini"));
+    WriteBytes(folder.Path("orlavec.ini"), "[Input]\n");
+    EXPECT_EQ(FindConfigFile(folder.Path("orlavec")).Path, folder.Path("orlavec.ini"));
+}
+
+// The per-user file reads as its origin until it exists, and its first save starts from it.
+TEST(ConfigOriginTest, ReadsTheOriginUntilTheFirstSaveCarriesItOver) {
+    TTempFolder folder;
+    const std::string origin = folder.Path("orlavec.ini");
+    const std::string path = folder.Path("cfg/orlavec/orlavec.ini");
+    const std::string before = "; installed\n[Input]\nThreshold=77\nShellHigh=/bin/alarm\n";
+    WriteBytes(origin, before);
+    TIniFile ini(path, origin);
+    EXPECT_EQ(LoadConfigValues(ini, "orlavec", TConfigValues{}).Threshold, 77);
+    TConfigValues v = LoadConfigValues(ini, "orlavec", TConfigValues{});
+    v.Threshold = 90;
+    ASSERT_EQ(SaveConfigValues(ini, "orlavec", v).Outcome, TSaveOutcome::Saved);
+    EXPECT_EQ(ReadBytes(origin), before);
+    const std::string saved = ReadBytes(path);
+    EXPECT_EQ(saved.rfind("; installed\n[Input]\nThreshold=90\nShellHigh=/bin/alarm\n", 0), 0u)
+        << saved;
+    // From now on the file itself is read, whatever becomes of the origin.
+    WriteBytes(origin, "[Input]\nThreshold=5\n");
+    EXPECT_EQ(LoadConfigValues(ini, "orlavec", TConfigValues{}).Threshold, 90);
 }
 
 class ConfigValuesTest : public ::testing::Test {
@@ -291,12 +325,13 @@ TEST_F(ConfigValuesTest, SaveKeepsForeignLinesAndLineEnds) {
                                "WindowState=2\nNotify=0\n");
 }
 
-TEST_F(ConfigValuesTest, ReadOnlyFileIsLeftAloneSilently) {
+TEST_F(ConfigValuesTest, ReadOnlyFileIsLeftAloneAndSaidSo) {
     WriteBytes(File, "[Input]\nDevice=3\n");
     ::chmod(File.c_str(), 0444);
     const TSaveResult result = SaveConfigValues(Ini, "Orlavec", WindowDefaults());
     EXPECT_EQ(result.Outcome, TSaveOutcome::ReadOnly);
-    EXPECT_TRUE(result.Message.empty());
+    EXPECT_EQ(result.Message, "Ne peut écrire dans " + File);
+    EXPECT_FALSE(result.Reason.empty());
     EXPECT_EQ(ReadBytes(File), "[Input]\nDevice=3\n");
 }
 

@@ -367,7 +367,7 @@ void TForm1::contextMenuEvent(QContextMenuEvent* event) {
 
 void TForm1::LoadConfig() {
     const std::string exe = FOptions.ExecutablePath.toStdString();
-    const TIniFile ini(FOptions.ConfigPath.toStdString());
+    const TIniFile ini(FOptions.ConfigPath.toStdString(), FOptions.ConfigOrigin.toStdString());
     setWindowState(Qt::WindowNoState);
     TConfigValues defaults;
     const QRect outer = frameGeometry();
@@ -423,7 +423,7 @@ void TForm1::LoadDelay(int row, const std::string& key, const std::string& value
 
 void TForm1::SaveConfig() {
     const std::string exe = FOptions.ExecutablePath.toStdString();
-    TIniFile ini(FOptions.ConfigPath.toStdString());
+    TIniFile ini(FOptions.ConfigPath.toStdString(), FOptions.ConfigOrigin.toStdString());
     TConfigValues v;
     v.Top = NormalTop;
     v.Left = NormalLeft;
@@ -441,8 +441,8 @@ void TForm1::SaveConfig() {
     v.ShellDown = ListView1->RowProgram(kRowDown);
     v.ParamDown = ListView1->RowParameters(kRowDown);
     const TSaveResult result = SaveConfigValues(ini, WindowSectionName(exe), v);
-    if (result.Outcome == TSaveOutcome::Failed) {
-        ShowAppError(QString::fromStdString(result.Message));
+    if (result.Outcome != TSaveOutcome::Saved) {
+        ShowAppError(QString::fromStdString(result.Message), QString::fromStdString(result.Reason));
     }
 }
 
@@ -491,8 +491,9 @@ void TForm1::ShowError(const QString& text) {
     box.exec();
 }
 
-void TForm1::ShowAppError(const QString& text) {
+void TForm1::ShowAppError(const QString& text, const QString& reason) {
     QMessageBox box(QMessageBox::Critical, QStringLiteral("Orlavec"), text, QMessageBox::Ok, this);
+    box.setInformativeText(reason);
     box.exec();
 }
 

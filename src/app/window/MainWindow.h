@@ -41,6 +41,8 @@ extern int LastWindowState;
 struct TForm1Options {
     QString ExecutablePath;
     QString ConfigPath;
+    // Read in the settings file's place until a first save makes it (see TConfigFile).
+    QString ConfigOrigin;
     // Where the sound comes from; it must outlive the window.
     TCaptureBackend* Backend = nullptr;
     // How the wave input's failures show.
@@ -145,7 +147,7 @@ private:
     void AddSaveConfigMenuItem();
     void HandleTrayActivated(QSystemTrayIcon::ActivationReason reason);
     void ApplyNormalBounds();
-    void ShowAppError(const QString& text);
+    void ShowAppError(const QString& text, const QString& reason = {});
     void UpdateTrayTip();
     void TrackBar1Change();
     void LoadDelay(int row, const std::string& key, const std::string& value,

@@ -16,8 +16,10 @@ int OrlavecRunWindow(int argc, char** argv, const TCommandLine&, const char* exe
     QApplication::setDesktopFileName(QStringLiteral("org.orlavec.Orlavec"));
     QApplication::setQuitOnLastWindowClosed(false);
     const auto backend = CreateCaptureBackend();
+    const TConfigFile config = FindConfigFile(exe.toStdString());
     TForm1 form1({.ExecutablePath = exe,
-                  .ConfigPath = QString::fromStdString(FindConfigFilePath(exe.toStdString())),
+                  .ConfigPath = QString::fromStdString(config.Path),
+                  .ConfigOrigin = QString::fromStdString(config.Origin),
                   .Backend = backend.get()});
     return QApplication::exec();
 }
