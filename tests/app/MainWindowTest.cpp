@@ -31,6 +31,7 @@
 #include <cstdio>
 #include <functional>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 using namespace orlavec;
@@ -675,6 +676,77 @@ private slots:
                 ::kill(line.split(' ').at(1).toInt(), SIGTERM);
             }
         }
+    }
+
+    // A mixer that has ended leaves its process id free for any other process: the Mixer
+    // button must not stop that one. The id is handed to an unrelated process on purpose,
+    // through the kernel's last given id (root only).
+    void TheMixerNeverStopsAProcessThatTookItsId() {
+        QFile lastPid(QStringLiteral("/proc/sys/kernel/ns_last_pid"));
+        if (::geteuid() != 0 || !lastPid.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
+            QSKIP("handing out a chosen process id needs root");
+        }
+        const QString bin = FDir.filePath(QStringLiteral("bin-ids"));
+        QVERIFY(QDir().mkpath(bin));
+        const QString log = FDir.filePath(QStringLiteral("mixer-ids.log"));
+        QFile::remove(log);
+        const QString script = bin + QStringLiteral("/pavucontrol");
+        // The first mixer ends at once; the second one stays.
+        WriteAll(script, "#!/bin/sh\necho \"start $$\" >> '" + log.toUtf8() + "'\n[ -e '" +
+                             log.toUtf8() + ".stay' ] || exit 0\nexec sleep 30\n");
+        QVERIFY(QFile::setPermissions(script, QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                                  QFileDevice::ExeOwner));
+        const QByteArray oldPath = qgetenv("PATH");
+        qputenv("PATH", bin.toUtf8() + ":" + oldPath);
+        const auto form = NewForm();
+        form->MixerInputButton->click();
+        QTRY_VERIFY(ReadAll(log).startsWith("start "));
+        const pid_t ended = ReadAll(log).split(' ').at(1).trimmed().toInt();
+        QVERIFY(ended > 1);
+
+        // An unrelated process with the ended mixer's id, as soon as the id is free again.
+        pid_t other = -1;
+        for (int attempt = 0; attempt < 500 && other != ended; ++attempt) {
+            QTest::qWait(10);
+            QVERIFY(lastPid.seek(0));
+            QVERIFY(lastPid.write(QByteArray::number(ended - 1)) > 0);
+            other = ::fork();
+            QVERIFY(other >= 0);
+            if (other == 0) {
+                // SIGTERM blocked: one sent to it stays pending, where it can be seen.
+                sigset_t term;
+                sigemptyset(&term);
+                sigaddset(&term, SIGTERM);
+                sigprocmask(SIG_BLOCK, &term, nullptr);
+                ::execl("/bin/sleep", "sleep", "60", static_cast<char*>(nullptr));
+                ::_exit(127);
+            }
+            if (other != ended) {
+                ::kill(other, SIGKILL);
+                ::waitpid(other, nullptr, 0);
+            }
+        }
+        QCOMPARE(other, ended);
+        // Running "sleep", with SIGTERM blocked, before anything may be sent to it.
+        QTRY_COMPARE(ReadAll(QStringLiteral("/proc/%1/comm").arg(other)).trimmed(),
+                     QByteArray("sleep"));
+
+        WriteAll(log + QStringLiteral(".stay"), "");
+        form->MixerInputButton->click();
+        // A signal is sent, if at all, before the click returns.
+        const QByteArray status = ReadAll(QStringLiteral("/proc/%1/status").arg(other));
+        const qsizetype at = status.indexOf("\nShdPnd:");
+        QVERIFY(at >= 0);
+        const qulonglong pending = status.mid(at + 8, status.indexOf('\n', at + 1) - at - 8)
+                                       .trimmed()
+                                       .toULongLong(nullptr, 16);
+        QCOMPARE(pending & (1ULL << (SIGTERM - 1)), 0ULL);
+        QCOMPARE(::waitpid(other, nullptr, WNOHANG), 0);
+        QTRY_COMPARE(ReadAll(log).count("start "), 2);
+        ::kill(other, SIGKILL);
+        ::waitpid(other, nullptr, 0);
+        qputenv("PATH", oldPath);
+        ::kill(ReadAll(log).split('\n').at(1).split(' ').at(1).toInt(), SIGTERM);
     }
 
     // Last of all: once the application has been asked to exit, no later modal loop runs.

@@ -29,7 +29,6 @@
 #include <QMenu>
 #include <QMessageBox>
 #include <QPlainTextEdit>
-#include <QProcess>
 #include <QScrollBar>
 #include <QSlider>
 #include <QStandardPaths>
@@ -447,11 +446,9 @@ void TForm1::SaveConfig() {
 }
 
 void TForm1::MixerInputButtonClick() {
-    // One mixer at a time: the one opened last time goes before a new one comes.
-    if (FMixerPid > 0 && ::kill(static_cast<pid_t>(FMixerPid), 0) == 0) {
-        ::kill(static_cast<pid_t>(FMixerPid), SIGTERM);
-    }
-    FMixerPid = 0;
+    // One mixer at a time: the one opened last time goes before a new one comes. Only that
+    // program is asked to go, never whatever has taken its process id since it ended.
+    FMixer.Signal(SIGTERM);
     struct TMixer {
         const char* Program;
         QStringList Arguments;
@@ -466,8 +463,7 @@ void TForm1::MixerInputButtonClick() {
     QStringList tried;
     for (const TMixer& mixer : mixers) {
         const QString path = QStandardPaths::findExecutable(QString::fromLatin1(mixer.Program));
-        if (!path.isEmpty()) {
-            QProcess::startDetached(path, mixer.Arguments, QString(), &FMixerPid);
+        if (!path.isEmpty() && FMixer.Start(path, mixer.Arguments)) {
             return;
         }
         tried << QString::fromLatin1(mixer.Program);

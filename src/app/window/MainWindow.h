@@ -5,6 +5,7 @@
 #include "core/SignalDetector.h"
 #include "platform/MonotonicClock.h"
 #include "platform/StandardStreams.h"
+#include "platform/WatchedChild.h"
 
 #include <QDateTime>
 #include <QString>
@@ -168,8 +169,8 @@ private:
     bool FTipCapturing = false;
     QString FCaptureInput;       // the input being listened to, as the list names it
     bool FMeterTipShown = false; // the meter's tooltip is up and follows the level
-    qint64 FMixerPid = 0;
     TLogOutput FLogOutput;
+    TWatchedChild FMixer;
 };
 
 } // namespace orlavec
