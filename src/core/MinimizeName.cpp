@@ -37,12 +37,15 @@ void CutFirstDirectory(std::string& dir, char sep) {
 std::string MinimizeName(const std::string& fileName, int maxWidth, const TTextWidth& textWidth,
                          char separator) {
     const std::string sepText(1, separator);
-    const std::size_t nameStart = fileName.find_last_of(sepText + ":");
+    // Only a Windows path has a drive ("C:", which also ends a folder part as in "C:file");
+    // elsewhere ":" is a character of names like any other.
+    const bool windows = separator == '\\';
+    const std::size_t nameStart = fileName.find_last_of(windows ? sepText + ":" : sepText);
     std::string dir = nameStart == std::string::npos ? "" : fileName.substr(0, nameStart + 1);
     const std::string name =
         nameStart == std::string::npos ? fileName : fileName.substr(nameStart + 1);
     std::string drive;
-    if (dir.size() >= 2 && dir[1] == ':') {
+    if (windows && dir.size() >= 2 && dir[1] == ':') {
         drive = dir.substr(0, 2);
         dir.erase(0, 2);
     }

@@ -12,7 +12,7 @@ using TTextWidth = std::function<int(const std::string&)>;
 // gives way to "...", then the drive (as in "C:") goes, then the "..." itself; the file name is
 // never cut. With "\" as separator, C:\A\B\C\file.exe becomes in turn C:\...\B\C\file.exe,
 // C:\...\C\file.exe, C:\...\file.exe, ...\file.exe and file.exe, stopping at the first that
-// fits.
+// fits. Drives are Windows's: with "/" as separator, ":" is part of names.
 std::string MinimizeName(const std::string& fileName, int maxWidth, const TTextWidth& textWidth,
                          char separator = '/');
 

@@ -12,6 +12,7 @@
 #include <QEvent>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QFileSystemModel>
 #include <QFrame>
 #include <QGroupBox>
 #include <QKeyEvent>
@@ -19,6 +20,7 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QSortFilterProxyModel>
 
 namespace orlavec {
 
@@ -28,7 +30,36 @@ namespace {
 const QString kExecutableFilter = QStringLiteral("Excecutable File (*)");
 const QString kAllFilter = QStringLiteral("Tout (*)");
 
-constexpr QDir::Filters kListedDirs = QDir::AllDirs | QDir::NoDot;
+constexpr QDir::Filters kListed = QDir::AllDirs | QDir::Files | QDir::NoDot;
+
+// The executables entry, over the dialog's own list of every file. The file system model's
+// own executable filter goes by file details it gathers in the background: until they are in,
+// it hides files it knows nothing of yet, and switching filters can leave it showing none.
+// This asks each file itself, and is asked again whenever the list changes.
+class TExecutablesFilter final : public QSortFilterProxyModel {
+public:
+    using QSortFilterProxyModel::QSortFilterProxyModel;
+
+    void SetExecutablesOnly(bool only) {
+        if (only != FExecutablesOnly) {
+            FExecutablesOnly = only;
+            invalidateFilter();
+        }
+    }
+
+protected:
+    bool filterAcceptsRow(int row, const QModelIndex& parent) const override {
+        const auto* files = qobject_cast<const QFileSystemModel*>(sourceModel());
+        if (!FExecutablesOnly || files == nullptr) {
+            return true;
+        }
+        const QFileInfo info = files->fileInfo(files->index(row, 0, parent));
+        return info.isDir() || info.isExecutable();
+    }
+
+private:
+    bool FExecutablesOnly = true;
+};
 
 QFrame* MakeBevel(QWidget* parent, int left, int top) {
     auto* bevel = new QFrame(parent);
@@ -104,6 +135,8 @@ TForm2::TForm2(QWidget* parent)
     // Qt's own dialog: the desktop's native one would not apply the executables filter.
     OpenDialog1->setOption(QFileDialog::DontUseNativeDialog);
     OpenDialog1->setFileMode(QFileDialog::ExistingFile);
+    OpenDialog1->setFilter(kListed);
+    OpenDialog1->setProxyModel(new TExecutablesFilter(OpenDialog1));
     OpenDialog1->setNameFilters({kExecutableFilter, kAllFilter});
     OpenDialog1->selectNameFilter(kExecutableFilter);
     OpenDialog1FilterSelected(kExecutableFilter);
@@ -260,9 +293,9 @@ void TForm2::Button2Click() {
 }
 
 void TForm2::OpenDialog1FilterSelected(const QString& filter) {
-    const QDir::Filters files =
-        filter == kExecutableFilter ? QDir::Files | QDir::Executable : QDir::Files;
-    OpenDialog1->setFilter(files | kListedDirs);
+    if (auto* executables = dynamic_cast<TExecutablesFilter*>(OpenDialog1->proxyModel())) {
+        executables->SetExecutablesOnly(filter == kExecutableFilter);
+    }
 }
 
 } // namespace orlavec

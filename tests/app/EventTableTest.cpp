@@ -5,11 +5,13 @@
 #include "dialogs/PropertyDialog.h"
 #include "resources/Pictures.h"
 
+#include <QApplication>
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QWheelEvent>
 #include <QtTest>
 
 #include <functional>
@@ -70,6 +72,13 @@ struct TFixture {
 
 QImage IconImage(const QIcon& icon) {
     return icon.pixmap(16, 16).toImage().convertToFormat(QImage::Format_ARGB32);
+}
+
+// A picture's room with nothing in it.
+QImage BlankImage() {
+    QImage blank(16, 16, QImage::Format_ARGB32);
+    blank.fill(Qt::transparent);
+    return blank;
 }
 
 } // namespace
@@ -222,9 +231,66 @@ private slots:
         QCOMPARE(f.Table->RowImage(kRowDown), image);
         QCOMPARE(f.Table->RowImage(kRowHigh), kImageIdle);
         const QIcon shown = f.Table->topLevelItem(kRowDown)->icon(0);
-        QCOMPARE(shown.isNull(), image == kNoImage);
-        if (image != kNoImage) {
-            QCOMPARE(IconImage(shown), IconImage(StateImage(image)));
+        QCOMPARE(IconImage(shown), image == kNoImage ? BlankImage() : IconImage(StateImage(image)));
+    }
+
+    // No picture leaves the picture's room empty: the caption does not move.
+    void NoImageKeepsTheCaptionInPlace() {
+        TFixture f;
+        f.Window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&f.Window));
+        const QRect row = f.Table->visualItemRect(f.Table->topLevelItem(kRowDown));
+        // The Signal cell right of the picture, where the caption is written.
+        const QRect caption(20, row.top(), f.Table->columnWidth(0) - 20, row.height());
+        const auto captionPixels = [&] {
+            return f.Table->viewport()->grab().toImage().copy(caption);
+        };
+        f.Table->SetRowImage(kRowDown, kImageIdle);
+        const QImage withImage = captionPixels();
+        f.Table->SetRowImage(kRowDown, kNoImage);
+        QCOMPARE(captionPixels(), withImage);
+        // The picture's room itself is cleared.
+        const QRect picture(0, row.top(), 20, row.height());
+        f.Table->SetRowImage(kRowDown, kImageIdle);
+        const QImage pictureShown = f.Table->viewport()->grab().toImage().copy(picture);
+        f.Table->SetRowImage(kRowDown, kNoImage);
+        QVERIFY(f.Table->viewport()->grab().toImage().copy(picture) != pictureShown);
+    }
+
+    // The columns scroll sideways when they are wider than the list, by the keyboard or a
+    // sideways wheel; the bars go with the Delai column.
+    void BarsFollowASidewaysScroll_data() {
+        QTest::addColumn<bool>("wheel");
+        QTest::newRow("Right arrow") << false;
+        QTest::newRow("sideways wheel") << true;
+    }
+    void BarsFollowASidewaysScroll() {
+        QFETCH(bool, wheel);
+        TFixture f;
+        f.Window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&f.Window));
+        f.SetClientWidth(100);
+        f.Table->setFocus();
+        f.Table->setCurrentItem(f.Table->topLevelItem(kRowHigh));
+        for (int i = 0; i < 5; ++i) {
+            if (wheel) {
+                const QPoint at(50, 30);
+                QWheelEvent event(at, f.Table->viewport()->mapToGlobal(at), QPoint(),
+                                  QPoint(-120, 0), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase,
+                                  false);
+                QApplication::sendEvent(f.Table->viewport(), &event);
+            } else {
+                QTest::keyClick(f.Table, Qt::Key_Right);
+            }
+        }
+        QTRY_VERIFY(f.Table->horizontalScrollBar()->value() > 0);
+        const int delai = f.Table->viewport()->x() + f.Table->columnViewportPosition(1) - 1;
+        for (int row = 0; row < 2; ++row) {
+            QCOMPARE(f.Table->RowChronoBar(row)->x(), delai);
+        }
+        f.Table->horizontalScrollBar()->setValue(0);
+        for (int row = 0; row < 2; ++row) {
+            QCOMPARE(f.BarBounds(row).left(), 54);
         }
     }
 
@@ -241,7 +307,7 @@ private slots:
         f.Detector.CounterTimerOnTimer();
         QCOMPARE(f.Table->RowImage(kRowDown), kImageDownFired);
         QCOMPARE(f.Table->RowImage(kRowHigh), kNoImage);
-        QVERIFY(f.Table->topLevelItem(kRowHigh)->icon(0).isNull());
+        QCOMPARE(IconImage(f.Table->topLevelItem(kRowHigh)->icon(0)), BlankImage());
         QCOMPARE(f.Host.Launched.size(), std::size_t(1));
         QCOMPARE(f.Host.Launched[0].Program, std::string("/bin/down"));
         QCOMPARE(f.Host.Launched[0].Parameters, std::string("-d 'x y'"));

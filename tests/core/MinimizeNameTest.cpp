@@ -47,6 +47,16 @@ TEST(MinimizeNameTest, LeavesAPathWithoutFolderAlone) {
     EXPECT_EQ(Steps("C:file.exe", '\\'), (std::vector<std::string>{"C:file.exe", "file.exe"}));
 }
 
+// ":" belongs to names here: a file or folder named with it is never cut there, and no
+// "drive" is taken off the front.
+TEST(MinimizeNameTest, AColonIsPartOfNamesInSlashPaths) {
+    EXPECT_EQ(Steps("/rec/take 12:30.wav", '/'),
+              (std::vector<std::string>{"/rec/take 12:30.wav", "/.../take 12:30.wav",
+                                        ".../take 12:30.wav", "take 12:30.wav"}));
+    EXPECT_EQ(Steps("a:/b:c/x:y", '/'),
+              (std::vector<std::string>{"a:/b:c/x:y", ".../b:c/x:y", ".../x:y", "x:y"}));
+}
+
 struct FitCase {
     int MaxWidth;
     const char* Expected;

@@ -4,11 +4,13 @@
 #include "dialogs/ProgramIcon.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QFileDialog>
 #include <QFrame>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListView>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -453,7 +455,6 @@ private slots:
             // The dialog starts on the executables entry and where Edit1 pointed.
             QCOMPARE(form.OpenDialog1->selectedNameFilter(),
                      QStringLiteral("Excecutable File (*)"));
-            QVERIFY(form.OpenDialog1->filter() & QDir::Executable);
             QCOMPARE(QDir(form.OpenDialog1->directory()).absolutePath(),
                      QFileInfo(program).absolutePath());
             if (accept) {
@@ -468,15 +469,65 @@ private slots:
         QCOMPARE(form.Image1->pixmap().isNull(), !accept);
     }
 
-    void AllFilesEntryListsEverything() {
+    // What each entry of the file types lists, as the user switches between them: the
+    // executables entry every folder and every file that may be run, the other one all.
+    void EachEntryListsItsFiles() {
+        QTemporaryDir root;
+        QVERIFY(root.isValid());
+        QStringList executables{QStringLiteral("..")};
+        QStringList all{QStringLiteral("..")};
+        for (int i = 0; i < 40; ++i) {
+            const QString program = QStringLiteral("prog%1").arg(i, 2, 10, QLatin1Char('0'));
+            const QString document = QStringLiteral("doc%1.txt").arg(i, 2, 10, QLatin1Char('0'));
+            WriteFile(root.filePath(program), "#!/bin/sh\n", true);
+            WriteFile(root.filePath(document), "text", false);
+            executables << program;
+            all << program << document;
+        }
+        QVERIFY(QDir(root.path()).mkdir(QStringLiteral("folder")));
+        executables << QStringLiteral("folder");
+        all << QStringLiteral("folder");
+        executables.sort();
+        all.sort();
+
         TForm2 form;
-        QCOMPARE(form.OpenDialog1->nameFilters(),
-                 (QStringList{"Excecutable File (*)", "Tout (*)"}));
-        emit form.OpenDialog1->filterSelected(QStringLiteral("Tout (*)"));
-        QVERIFY(!(form.OpenDialog1->filter() & QDir::Executable));
-        QVERIFY(form.OpenDialog1->filter() & QDir::Files);
-        emit form.OpenDialog1->filterSelected(QStringLiteral("Excecutable File (*)"));
-        QVERIFY(form.OpenDialog1->filter() & QDir::Executable);
+        form.Edit1->setText(root.filePath(QStringLiteral("prog00")));
+        QStringList seen[3];
+        // The dialog is closed whatever the checks find, so that a failure cannot hang the test.
+        const auto check = [&] {
+            QTRY_VERIFY(form.OpenDialog1->isVisible());
+            auto* view = form.OpenDialog1->findChild<QListView*>(QStringLiteral("listView"));
+            auto* types = form.OpenDialog1->findChild<QComboBox*>(QStringLiteral("fileTypeCombo"));
+            QVERIFY(view != nullptr && types != nullptr);
+            const auto listed = [view] {
+                QStringList names;
+                const QModelIndex parent = view->rootIndex();
+                for (int row = 0; row < view->model()->rowCount(parent); ++row) {
+                    names << view->model()->index(row, 0, parent).data().toString();
+                }
+                names.sort();
+                return names;
+            };
+            QTRY_COMPARE(listed(), executables);
+            seen[0] = listed();
+            // As a choice in the list does.
+            types->setCurrentIndex(1);
+            emit types->activated(1);
+            QTRY_COMPARE(listed(), all);
+            seen[1] = listed();
+            types->setCurrentIndex(0);
+            emit types->activated(0);
+            QTRY_COMPARE(listed(), executables);
+            seen[2] = listed();
+        };
+        QTimer::singleShot(0, &form, [&] {
+            check();
+            form.OpenDialog1->reject();
+        });
+        form.Button4->click();
+        QCOMPARE(seen[0], executables);
+        QCOMPARE(seen[1], all);
+        QCOMPARE(seen[2], executables);
     }
 
     // Ok does not take a delay that does not convert: the box says so, and the dialog stays

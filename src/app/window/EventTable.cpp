@@ -12,6 +12,8 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMouseEvent>
+#include <QPixmap>
+#include <QScrollBar>
 
 #include <algorithm>
 
@@ -20,6 +22,12 @@ namespace orlavec {
 namespace {
 
 constexpr int kImageRole = Qt::UserRole;
+
+QIcon BlankImage() {
+    QPixmap blank(16, 16);
+    blank.fill(Qt::transparent);
+    return QIcon(blank);
+}
 
 } // namespace
 
@@ -65,6 +73,9 @@ TEventTable::TEventTable(TForm2& form2, TSignalDetector& detector, QWidget* pare
     resize(211, 61);
 
     connect(head, &QHeaderView::sectionResized, this, &TEventTable::LayoutColumns);
+    // Without scroll bars the columns still scroll sideways (Right arrow, a sideways wheel)
+    // when they are wider than the list: the bars go with their column.
+    connect(horizontalScrollBar(), &QScrollBar::valueChanged, this, &TEventTable::LayoutColumns);
 }
 
 TEventTable::~TEventTable() = default;
@@ -107,10 +118,10 @@ void TEventTable::LayoutColumns() {
         ClientWidth(), columnWidth(kColSignal), columnWidth(kColDelai), columnWidth(kColExecute));
     // A column cannot be narrower than nothing; the list shows a negative width as zero.
     setColumnWidth(kColParameters, std::max(0, layout.LastWidth));
-    const QPoint origin = ClientOrigin();
+    const int left = ClientOrigin().x() + layout.BarLeft - header()->offset();
     for (int row = 0; row < kRowCount; ++row) {
         if (TChronoBar* bar = RowChronoBar(row)) {
-            bar->setGeometry(origin.x() + layout.BarLeft, bar->y(), layout.BarWidth, bar->height());
+            bar->setGeometry(left, bar->y(), layout.BarWidth, bar->height());
         }
     }
     viewport()->update();
@@ -178,7 +189,8 @@ int TEventTable::RowImage(int row) const {
 void TEventTable::SetRowImage(int row, int image) {
     if (QTreeWidgetItem* item = Row(row)) {
         item->setData(kColSignal, kImageRole, image);
-        item->setIcon(kColSignal, StateImage(image));
+        // No picture keeps the picture's room, so that the caption stays where it is.
+        item->setIcon(kColSignal, image == kNoImage ? BlankImage() : StateImage(image));
     }
 }
 
