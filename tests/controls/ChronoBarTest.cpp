@@ -456,7 +456,19 @@ private slots:
             bar.SetProgressColor(s.Progress);
             bar.SetDuration(s.Duration);
             bar.SetPosition(s.Position);
-            QVERIFY(SaveRender(RenderWidget(bar), QString::fromLatin1(s.Name)));
+            const QImage render = RenderWidget(bar);
+            // What is written is what the bar's bitmap holds, with the bar over the columns
+            // its span gives, on the top row that the text leaves free.
+            QCOMPARE(render, bar.Bitmap().convertToFormat(render.format()));
+            const TChronoSpan span =
+                ChronoBarSpan(s.Width, ChronoShownValue(s.Position, s.Duration, bar.DecCount()),
+                              s.Duration, bar.DecCount(), bar.AlarmDelai());
+            for (int x = 1; x < s.Width - 1; ++x) {
+                const bool inBar = x >= span.X1 && x < span.X2;
+                QVERIFY2((PixelColor(render, x, 1) != bar.Color()) == inBar,
+                         qPrintable(QStringLiteral("%1: column %2").arg(s.Name).arg(x)));
+            }
+            QVERIFY(SaveRender(render, QString::fromLatin1(s.Name)));
         }
     }
 };

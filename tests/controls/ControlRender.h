@@ -26,6 +26,7 @@ inline TColor PixelColor(const QImage& image, int x, int y) {
 }
 
 // Renders for a person to look at: 1:1 and enlarged four times, under $ORLAVEC_TEST_OUTPUT.
+// True when both files hold exactly that picture, every pixel of it painted by the control.
 inline bool SaveRender(const QImage& image, const QString& name) {
     QString dir = qEnvironmentVariable("ORLAVEC_TEST_OUTPUT");
     if (dir.isEmpty()) {
@@ -37,8 +38,33 @@ inline bool SaveRender(const QImage& image, const QString& name) {
     }
     const QImage big =
         image.scaled(image.size() * 4, Qt::IgnoreAspectRatio, Qt::FastTransformation);
-    return image.save(dir + QLatin1Char('/') + name + QStringLiteral(".png")) &&
-           big.save(dir + QLatin1Char('/') + name + QStringLiteral("-x4.png"));
+    const QString path = dir + QLatin1Char('/') + name + QStringLiteral(".png");
+    const QString bigPath = dir + QLatin1Char('/') + name + QStringLiteral("-x4.png");
+    if (!image.save(path) || !big.save(bigPath)) {
+        return false;
+    }
+    const QImage unpainted = [&] {
+        QImage fill(image.size(), QImage::Format_RGB32);
+        fill.fill(QColor(1, 2, 3));
+        return fill;
+    }();
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            if (image.pixel(x, y) == unpainted.pixel(0, 0)) {
+                qWarning("%s: pixel (%d, %d) left unpainted", qPrintable(name), x, y);
+                return false;
+            }
+        }
+    }
+    const auto same = [](const QString& file, const QImage& expected) {
+        return QImage(file).convertToFormat(QImage::Format_RGB32) ==
+               expected.convertToFormat(QImage::Format_RGB32);
+    };
+    if (!same(path, image) || !same(bigPath, big)) {
+        qWarning("%s: the saved picture is not the render", qPrintable(name));
+        return false;
+    }
+    return true;
 }
 
 class TPaintCounter : public QObject {

@@ -206,9 +206,13 @@ private slots:
         link.SetLabelFont(AboutFont());
         link.SetFocusFont(Underlined(AboutFont()));
         link.SetCaption(QStringLiteral("orlavec.example"));
-        QVERIFY(SaveRender(RenderWidget(link), QStringLiteral("urllink-normal")));
+        const QImage normal = RenderWidget(link);
+        QVERIFY(SaveRender(normal, QStringLiteral("urllink-normal")));
         Enter(link);
-        QVERIFY(SaveRender(RenderWidget(link), QStringLiteral("urllink-hovered")));
+        const QImage hovered = RenderWidget(link);
+        QVERIFY(SaveRender(hovered, QStringLiteral("urllink-hovered")));
+        // The pointer over the link shows: the two pictures differ.
+        QVERIFY(hovered != normal);
     }
 
 private:

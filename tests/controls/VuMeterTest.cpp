@@ -248,7 +248,12 @@ private slots:
             SetUpMainWindowMeter(m);
             m.SetValue(s.Value);
             m.SetLedSize(static_cast<std::uint8_t>(s.LedSize));
-            QVERIFY(SaveRender(RenderWidget(m), QString::fromLatin1(s.Name)));
+            const QImage render = RenderWidget(m);
+            // What is written is the meter as it must look, and what its bitmap holds.
+            const TVuMeterPositions p = VuMeterPositions(211, s.Value, 255, 180, 230);
+            VerifyMeter(render, p.XLo, p.XHi, p.XV, s.LedSize);
+            QCOMPARE(render, m.Bitmap().convertToFormat(render.format()));
+            QVERIFY(SaveRender(render, QString::fromLatin1(s.Name)));
         }
     }
 };
