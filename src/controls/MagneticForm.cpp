@@ -7,6 +7,7 @@
 
 #include <xcb/xcb.h>
 
+#include <climits>
 #include <cstdlib>
 #include <memory>
 
@@ -40,8 +41,7 @@ bool PointerButtonDown() {
     return reply != nullptr && (reply->mask & kButtons) != 0;
 }
 
-TWorkArea WorkAreaOf(const QWidget& window) {
-    const QScreen* screen = window.screen();
+TWorkArea WorkAreaOf(const QScreen* screen) {
     if (screen == nullptr) {
         screen = QGuiApplication::primaryScreen();
     }
@@ -52,15 +52,32 @@ TWorkArea WorkAreaOf(const QWidget& window) {
     return {r.x(), r.y(), r.x() + r.width(), r.y() + r.height()};
 }
 
+TWorkArea WorkAreaOf(const QWidget& window) {
+    return WorkAreaOf(window.screen());
+}
+
+// The frame a window manager drew around the window; none before it has.
+QMargins FrameOf(const QWidget& form) {
+    const QRect frame = form.frameGeometry();
+    const QRect client = form.geometry();
+    return {client.left() - frame.left(), client.top() - frame.top(),
+            frame.right() - client.right(), frame.bottom() - client.bottom()};
+}
+
 } // namespace
 
 TMagneticForm::TMagneticForm(QObject* owner) : QObject(owner) {
     auto* form = qobject_cast<QWidget*>(owner);
-    if (form == nullptr || !form->isWindow() || CompositorPlacesWindows()) {
+    if (form == nullptr || !form->isWindow()) {
+        return;
+    }
+    FWindow = form;
+    if (CompositorPlacesWindows()) {
         return;
     }
     FOwnerForm = form;
     FLastFrame = form->frameGeometry();
+    FLastClientSize = form->size();
     FSettleTimer.setSingleShot(true);
     FSettleTimer.setInterval(0);
     connect(&FSettleTimer, &QTimer::timeout, this, &TMagneticForm::BoundsChanged);
@@ -95,7 +112,9 @@ void TMagneticForm::BoundsChanged() {
         return;
     }
     const QRect previous = FLastFrame;
+    const QSize previousClient = FLastClientSize;
     FLastFrame = frame;
+    FLastClientSize = FOwnerForm->size();
     if (frame == FRequest) {
         // What was asked has landed; that is no change of the user's.
         FRequest = QRect();
@@ -111,8 +130,11 @@ void TMagneticForm::BoundsChanged() {
     // down and one after: a resize is told from a move by the bounds before the whole change.
     if (FChangeFrom.isNull()) {
         FChangeFrom = previous;
+        FChangeFromClientSize = previousClient;
     }
-    FSizingMode = frame.size() != FChangeFrom.size();
+    // The frame a window manager puts around the window changes its outer size but is no
+    // resize: the client area tells.
+    FSizingMode = FLastClientSize != FChangeFromClientSize;
     if (FRequest.isNull()) {
         FRetriesLeft = kRetries;
     } else if (FRetriesLeft-- <= 0) {
@@ -138,8 +160,8 @@ void TMagneticForm::MagnetAdjust() {
     FChangeFrom = QRect();
     const QRect frame = form.frameGeometry();
     const TWindowPos requested{frame.x(), frame.y(), frame.width(), frame.height()};
-    const TWindowPos adjusted =
-        orlavec::MagnetAdjust(requested, WorkAreaOf(form), FDeltaMagnet, FSizingMode);
+    const TWindowPos adjusted = orlavec::MagnetAdjust(requested, WorkAreaOf(form), FDeltaMagnet,
+                                                      FSizingMode, MinimumOuterSize());
     if (adjusted == requested) {
         FRequest = QRect();
         FRetryTimer.stop();
@@ -147,20 +169,70 @@ void TMagneticForm::MagnetAdjust() {
     }
     FRequest = QRect(adjusted.X, adjusted.Y, adjusted.CX, adjusted.CY);
     FRequestFrom = frame;
-    const QRect client = form.geometry();
-    const QMargins margins(client.left() - frame.left(), client.top() - frame.top(),
-                           frame.right() - client.right(), frame.bottom() - client.bottom());
     // One request for position and size together, so that a window manager takes both or
     // neither.
     FAdjusting = true;
-    form.setGeometry(FRequest.marginsRemoved(margins));
+    form.setGeometry(FRequest.marginsRemoved(FrameOf(form)));
     FAdjusting = false;
     // Qt may take the new bounds as its own at once; the notice that then confirms them
     // changes nothing and brings no event, so the next change is measured from here.
     FLastFrame = form.frameGeometry();
+    FLastClientSize = form.size();
     // A window manager that places it elsewhere after all is asked again a few times, no more,
     // so that the two cannot keep each other busy.
     FRetryTimer.start();
+}
+
+TWindowSize TMagneticForm::MinimumOuterSize() const {
+    if (!FWindow) {
+        return {};
+    }
+    const QSize minimum = FWindow->minimumSize();
+    const QMargins frame = FrameOf(*FWindow);
+    return {minimum.width() + frame.left() + frame.right(),
+            minimum.height() + frame.top() + frame.bottom()};
+}
+
+TWindowPos TMagneticForm::PlaceOwner(const TWindowPos& wanted) {
+    if (!FWindow) {
+        return wanted;
+    }
+    QWidget& form = *FWindow;
+    // The screen the bounds were on, when it is still there; otherwise the window's own.
+    const qint64 centreX = qint64{wanted.X} + wanted.CX / 2;
+    const qint64 centreY = qint64{wanted.Y} + wanted.CY / 2;
+    const QScreen* screen = nullptr;
+    if (centreX >= INT_MIN && centreX <= INT_MAX && centreY >= INT_MIN && centreY <= INT_MAX) {
+        screen =
+            QGuiApplication::screenAt(QPoint(static_cast<int>(centreX), static_cast<int>(centreY)));
+    }
+    if (screen == nullptr) {
+        screen = form.screen();
+    }
+    const TWindowPos placed =
+        PlaceWindow(wanted, WorkAreaOf(screen), FDeltaMagnet, MinimumOuterSize());
+    const QRect outer(placed.X, placed.Y, placed.CX, placed.CY);
+    const QRect before = form.frameGeometry();
+    FAdjusting = true;
+    form.setGeometry(outer.marginsRemoved(FrameOf(form)));
+    FAdjusting = false;
+    if (FOwnerForm) {
+        // The program's own placement: the notices it brings are no change of the user's.
+        FLastFrame = form.frameGeometry();
+        FLastClientSize = form.size();
+        FChangeFrom = QRect();
+        FSizingMode = false;
+        FSettleTimer.stop();
+        FRetryTimer.stop();
+        FRequest = QRect();
+        if (form.isVisible()) {
+            FRequest = outer;
+            FRequestFrom = before;
+            FRetriesLeft = kRetries;
+            FRetryTimer.start();
+        }
+    }
+    return placed;
 }
 
 bool TMagneticForm::PartlyLanded(const QRect& frame) const {

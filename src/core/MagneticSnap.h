@@ -14,6 +14,12 @@ struct TWindowPos {
     friend bool operator==(const TWindowPos&, const TWindowPos&) = default;
 };
 
+// An outer size.
+struct TWindowSize {
+    int CX = 0;
+    int CY = 0;
+};
+
 // The desktop's work area; Right and Bottom lie just outside it.
 struct TWorkArea {
     int Left = 0;
@@ -27,7 +33,16 @@ struct TWorkArea {
 // each on what the tests before it left. When `sizingMode` is set (the user last resized the
 // window) a pulled left or top edge keeps the requested right or bottom edge by changing the
 // size, and a pulled right or bottom edge changes the size; otherwise the window moves whole.
+// A size change never makes the window narrower or lower than `minimum` (or than it was asked
+// to be, when that is less): in that direction the window moves whole instead.
 TWindowPos MagnetAdjust(const TWindowPos& requested, const TWorkArea& work, int deltaMagnet,
-                        bool sizingMode);
+                        bool sizingMode, TWindowSize minimum = {});
+
+// Where the window goes when the program places it itself (the bounds of the settings, a
+// restore): never a size change of the user's. The size is brought within `minimum` and the
+// work area's size, so that absurd stored sizes fit; then the window moves whole into the work
+// area with the magnet's pull, its top left corner inside even when the minimum does not fit.
+TWindowPos PlaceWindow(const TWindowPos& wanted, const TWorkArea& work, int deltaMagnet,
+                       TWindowSize minimum);
 
 } // namespace orlavec

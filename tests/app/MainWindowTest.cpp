@@ -12,12 +12,14 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QFile>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QMenu>
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QScreen>
 #include <QSignalSpy>
 #include <QSlider>
 #include <QTemporaryDir>
@@ -268,7 +270,52 @@ private slots:
         QVERIFY(LogTexts(form->Memo1).at(0).contains(QStringLiteral("DelaiHigh=xxxx")));
         QCOMPARE(OwnLines(err.Text()).size(), 1);
         QVERIFY(OwnLines(err.Text()).at(0).contains("DelaiHigh=xxxx"));
-        QVERIFY(form->width() >= 1);
+        // Top (empty) and the missing Left and Height keep the design's; a width below
+        // nothing gives the smallest window.
+        QCOMPARE(QRect(NormalLeft, NormalTop, NormalWidth, NormalHeight),
+                 QRect(421, 174, 150, 260));
+        QCOMPARE(form->geometry(), QRect(421, 174, 150, 260));
+    }
+
+    // Bounds in the settings beyond the screen (800 x 800 here), or of absurd sizes: the
+    // window moves whole onto the screen, keeps its size where it fits, and a save stores
+    // what it got.
+    void BoundsBeyondTheScreenAreBroughtOntoIt_data() {
+        QTest::addColumn<QRect>("stored");
+        QTest::addColumn<QRect>("placed");
+        QTest::newRow("right of the screen")
+            << QRect(1800, 174, 300, 330) << QRect(500, 174, 300, 330);
+        QTest::newRow("left of the screen")
+            << QRect(-400, 174, 300, 330) << QRect(0, 174, 300, 330);
+        QTest::newRow("below the screen") << QRect(200, 900, 300, 330) << QRect(200, 470, 300, 330);
+        QTest::newRow("across the right edge")
+            << QRect(600, 174, 300, 330) << QRect(500, 174, 300, 330);
+        QTest::newRow("no size") << QRect(200, 120, 0, 0) << QRect(200, 120, 150, 120);
+        QTest::newRow("larger than the screen")
+            << QRect(200, 120, 32767, 32767) << QRect(0, 0, 800, 800);
+    }
+    void BoundsBeyondTheScreenAreBroughtOntoIt() {
+        QFETCH(QRect, stored);
+        QFETCH(QRect, placed);
+        QCOMPARE(QGuiApplication::primaryScreen()->availableGeometry(), QRect(0, 0, 800, 800));
+        WriteAll(Ini(), QStringLiteral("[orlavec]\nLeft=%1\nTop=%2\nWidth=%3\nHeight=%4\n")
+                            .arg(stored.x())
+                            .arg(stored.y())
+                            .arg(stored.width())
+                            .arg(stored.height())
+                            .toUtf8());
+        const auto form = NewForm();
+        QCOMPARE(QRect(NormalLeft, NormalTop, NormalWidth, NormalHeight), placed);
+        QCOMPARE(form->frameGeometry(), placed);
+        form->SaveConfig();
+        const QByteArray saved = ReadAll(Ini());
+        for (const auto& [key, value] : {std::pair{"Left", placed.x()},
+                                         {"Top", placed.y()},
+                                         {"Width", placed.width()},
+                                         {"Height", placed.height()}}) {
+            QVERIFY2(saved.contains(QByteArray(key) + '=' + QByteArray::number(value) + "\n"),
+                     saved.constData());
+        }
     }
 
     void ADeviceThatNamesNoEntryLeavesTheListUnselected_data() {
@@ -754,19 +801,16 @@ private slots:
         FFake = std::make_unique<TFakeBackend>(std::vector<std::string>{});
         TBoxWatcher watcher;
         watcher.Arm();
-        bool ended = false;
-        QMetaObject::Connection c =
-            connect(qApp, &QCoreApplication::aboutToQuit, [&] { ended = true; });
         const auto form = NewForm();
         QCOMPARE(watcher.Caption, QStringLiteral("Error"));
         QCOMPARE(watcher.Text, QStringLiteral("No wave audio recording devices found."));
         QCOMPARE(form->ComboBox1->count(), 1);
-        // The exit request waits for the event loop; a private loop shows it arrives.
+        // The program ends with status 1 as soon as its event loop runs, after the box: the
+        // loop it runs returns that status. (A loop left running would be ended by the timer
+        // with 99.)
         QEventLoop loop;
-        QTimer::singleShot(2000, &loop, [&] { loop.exit(99); });
+        QTimer::singleShot(10000, &loop, [&] { loop.exit(99); });
         QCOMPARE(loop.exec(), 1);
-        disconnect(c);
-        Q_UNUSED(ended);
     }
 };
 

@@ -24,14 +24,17 @@ struct SnapCase {
     int Delta;
     bool Sizing;
     TWindowPos Expected;
+    TWindowSize Minimum = {};
 };
 
 class MagnetAdjustTest : public ::testing::TestWithParam<SnapCase> {};
 
 TEST_P(MagnetAdjustTest, PullsEdgesOntoTheWorkArea) {
     const SnapCase& c = GetParam();
-    EXPECT_EQ(MagnetAdjust(c.Requested, kWork, c.Delta, c.Sizing), c.Expected);
+    EXPECT_EQ(MagnetAdjust(c.Requested, kWork, c.Delta, c.Sizing, c.Minimum), c.Expected);
 }
+
+constexpr TWindowSize kSmallest{150, 120};
 
 INSTANTIATE_TEST_SUITE_P(
     Table, MagnetAdjustTest,
@@ -63,7 +66,78 @@ INSTANTIATE_TEST_SUITE_P(
                  {INT_MAX, INT_MIN, 300, INT_MAX},
                  10,
                  false,
-                 {724, 738 - INT_MAX, 300, INT_MAX}}),
+                 {724, 738 - INT_MAX, 300, INT_MAX}},
+        // A size change that would go below the minimum moves the window instead.
+        SnapCase{"SizingRightWouldShrinkBelowTheMinimum",
+                 {900, 174, 300, 260},
+                 10,
+                 true,
+                 {724, 174, 300, 260},
+                 kSmallest},
+        SnapCase{"SizingRightFromBeyondTheScreen",
+                 {1800, 174, 300, 260},
+                 10,
+                 true,
+                 {724, 174, 300, 260},
+                 kSmallest},
+        SnapCase{"SizingLeftFromFarBeyondTheScreen",
+                 {-400, 174, 300, 260},
+                 10,
+                 true,
+                 {0, 174, 300, 260},
+                 kSmallest},
+        SnapCase{"SizingBottomFromBelowTheScreen",
+                 {421, 900, 261, 260},
+                 10,
+                 true,
+                 {421, 478, 261, 260},
+                 kSmallest},
+        SnapCase{"SizingAboveTheMinimumStillSizes",
+                 {800, 174, 300, 260},
+                 10,
+                 true,
+                 {800, 174, 224, 260},
+                 kSmallest},
+        SnapCase{
+            "SizingOnTheMinimum", {874, 174, 300, 260}, 10, true, {874, 174, 150, 260}, kSmallest},
+        SnapCase{"SizingOfAWindowAlreadyBelowTheMinimum",
+                 {950, 174, 100, 100},
+                 10,
+                 true,
+                 {924, 174, 100, 100},
+                 kSmallest}),
     [](const auto& info) { return std::string(info.param.Name); });
+
+struct PlaceCase {
+    const char* Name;
+    TWindowPos Wanted;
+    TWindowPos Expected;
+};
+
+class PlaceWindowTest : public ::testing::TestWithParam<PlaceCase> {};
+
+TEST_P(PlaceWindowTest, KeepsTheSizeAndMovesIntoTheWorkArea) {
+    EXPECT_EQ(PlaceWindow(GetParam().Wanted, kWork, 10, kSmallest), GetParam().Expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, PlaceWindowTest,
+    ::testing::Values(
+        PlaceCase{"Inside", {200, 120, 300, 330}, {200, 120, 300, 330}},
+        PlaceCase{"NearTheEdgesPulled", {5, 4, 300, 330}, {0, 0, 300, 330}},
+        PlaceCase{"BeyondTheRight", {1800, 174, 261, 260}, {763, 174, 261, 260}},
+        PlaceCase{"BeyondTheLeft", {-400, 174, 261, 260}, {0, 174, 261, 260}},
+        PlaceCase{"BelowTheBottom", {421, 900, 261, 260}, {421, 478, 261, 260}},
+        PlaceCase{"AcrossTheRightEdge", {900, 174, 300, 260}, {724, 174, 300, 260}},
+        PlaceCase{"NoSize", {421, 174, 0, 0}, {421, 174, 150, 120}},
+        PlaceCase{"NegativeSize", {421, 174, -5, -300}, {421, 174, 150, 120}},
+        PlaceCase{"LargerThanTheScreen", {421, 174, 32767, 32767}, {0, 0, 1024, 738}},
+        PlaceCase{"ExtremeNumbers", {INT_MIN, INT_MAX, INT_MAX, INT_MIN}, {0, 618, 1024, 120}}),
+    [](const auto& info) { return std::string(info.param.Name); });
+
+TEST(PlaceWindowTest, AMinimumLargerThanTheWorkAreaKeepsTheTopLeftCornerInside) {
+    EXPECT_EQ(PlaceWindow({300, 300, 100, 100}, kWork, 10, {2000, 900}),
+              (TWindowPos{0, 0, 2000, 900}));
+}
 
 } // namespace

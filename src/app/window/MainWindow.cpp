@@ -3,12 +3,14 @@
 
 #include "app/ExitCodes.h"
 #include "app/window/EventTable.h"
+#include "app/window/TrayWatch.h"
 #include "audio/CaptureFormat.h"
 #include "controls/DesignFont.h"
 #include "controls/MagneticForm.h"
 #include "controls/VuMeter.h"
 #include "core/ConfigFile.h"
 #include "core/LevelText.h"
+#include "core/MagneticSnap.h"
 #include "core/MainLayout.h"
 #include "core/StateTip.h"
 #include "core/TimeSpan.h"
@@ -38,6 +40,7 @@
 
 #include <csignal>
 #include <cstdio>
+#include <functional>
 
 namespace orlavec {
 
@@ -50,6 +53,43 @@ int LastWindowState = 0;
 namespace {
 
 constexpr TBounds kFormDesign{421, 174, 261, 260};
+// No bounds make the window smaller than this client area, whatever the settings say.
+constexpr QSize kFormSmallest{150, 120};
+
+// Runs `action` once `widget`'s window is exposed, at once when it is already. A window
+// manager maps the window, and so exposes it, only after it has put its frame around it, and
+// that may take a while.
+class TWhenExposed final : public QObject {
+public:
+    static void Run(QWidget& widget, std::function<void()> action) {
+        QWindow* window = widget.windowHandle();
+        if (window == nullptr || window->isExposed()) {
+            action();
+            return;
+        }
+        new TWhenExposed(*window, widget, std::move(action));
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Expose && static_cast<QWindow*>(watched)->isExposed()) {
+            watched->removeEventFilter(this);
+            // After the window's own handling of the event; not at all once the widget is gone.
+            QTimer::singleShot(0, FWidget, std::move(FAction));
+            deleteLater();
+        }
+        return false;
+    }
+
+private:
+    TWhenExposed(QWindow& window, QWidget& widget, std::function<void()> action)
+        : QObject(&window), FWidget(&widget), FAction(std::move(action)) {
+        window.installEventFilter(this);
+    }
+
+    QWidget* FWidget;
+    std::function<void()> FAction;
+};
 
 QToolButton* SpeedButton(QWidget* parent, const QString& caption, const QIcon& glyph) {
     auto* button = new QToolButton(parent);
@@ -75,6 +115,7 @@ TForm1::TForm1(TForm1Options options)
     setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                    Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
     setFont(DesignFont());
+    setMinimumSize(kFormSmallest);
     move(kFormDesign.Left, kFormDesign.Top);
     resize(kFormDesign.Width, kFormDesign.Height);
 
@@ -172,7 +213,9 @@ void TForm1::FormCreate() {
     APropos1->SetFilename(FOptions.ExecutablePath);
     AddSaveConfigMenuItem();
 
-    FTrayAvailable = QSystemTrayIcon::isSystemTrayAvailable();
+    FTrayWatch =
+        new TTrayWatch(this, [this](bool available) { TrayAvailabilityChanged(available); });
+    FTrayAvailable = FTrayWatch->Available();
     FTrayIcon = new QSystemTrayIcon(this);
     SetStateIcon(0);
     UpdateTrayTip();
@@ -258,10 +301,23 @@ void TForm1::HandleWindowPosChanged() {
 }
 
 void TForm1::ApplyNormalBounds() {
-    // The settings hold outer bounds; the frame's size is known once the window is mapped.
-    const QSize frame = isVisible() ? frameGeometry().size() - size() : QSize(0, 0);
-    move(NormalLeft, NormalTop);
-    resize(std::max(NormalWidth - frame.width(), 1), std::max(NormalHeight - frame.height(), 1));
+    // Bounds the program gives the window itself move it, whole, onto today's screens: a
+    // monitor unplugged since, or absurd sizes in the settings, never lose or shrink it. What
+    // the window gets is what a save stores.
+    const TWindowPos placed =
+        MagneticForm1->PlaceOwner({NormalLeft, NormalTop, NormalWidth, NormalHeight});
+    NormalLeft = placed.X;
+    NormalTop = placed.Y;
+    NormalWidth = placed.CX;
+    NormalHeight = placed.CY;
+}
+
+void TForm1::TrayAvailabilityChanged(bool available) {
+    FTrayAvailable = available;
+    // Without a tray nothing would bring a hidden window back.
+    if (!available && !isVisible()) {
+        Show1Click();
+    }
 }
 
 void TForm1::changeEvent(QEvent* event) {
@@ -296,15 +352,6 @@ void TForm1::Show1Click() {
         } else {
             showNormal();
         }
-        // Once the window manager has framed the window, the outer bounds from the settings
-        // can be met exactly.
-        QTimer::singleShot(150, this, [this] {
-            if (LastWindowState == 0) {
-                ApplyNormalBounds();
-            }
-            FBoundsSettled = true;
-            HandleWindowPosChanged();
-        });
     } else {
         if (isMinimized()) {
             showNormal();
@@ -313,6 +360,14 @@ void TForm1::Show1Click() {
     }
     raise();
     activateWindow();
+    // Framed, the window can be given the outer bounds exactly, back on today's screens.
+    TWhenExposed::Run(*this, [this] {
+        if (LastWindowState == 0 && !isMaximized()) {
+            ApplyNormalBounds();
+        }
+        FBoundsSettled = true;
+        HandleWindowPosChanged();
+    });
 }
 
 void TForm1::Close1Click() {

@@ -29,6 +29,7 @@ class TAPropos;
 class TEventTable;
 class TForm2;
 class TMagneticForm;
+class TTrayWatch;
 class TVuMeter;
 
 // The main window's last bounds in the normal state (outer bounds, as the window manager
@@ -148,6 +149,7 @@ private:
     void AddSaveConfigMenuItem();
     void HandleTrayActivated(QSystemTrayIcon::ActivationReason reason);
     void ApplyNormalBounds();
+    void TrayAvailabilityChanged(bool available);
     void ShowAppError(const QString& text, const QString& reason = {});
     void UpdateTrayTip();
     void TrackBar1Change();
@@ -158,6 +160,7 @@ private:
     TMonotonicClock FClock;
     TSignalDetector FDetector;
     QSystemTrayIcon* FTrayIcon = nullptr;
+    TTrayWatch* FTrayWatch = nullptr;
     QMenu* FWindowMenu = nullptr;
     bool FTrayAvailable = false;
     bool FShownOnce = false;
