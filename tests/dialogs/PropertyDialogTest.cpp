@@ -510,13 +510,13 @@ private slots:
             };
             QTRY_COMPARE(listed(), executables);
             seen[0] = listed();
-            // As a choice in the list does.
-            types->setCurrentIndex(1);
-            emit types->activated(1);
+            // Chosen as a user does, from the keyboard.
+            QTest::keyClick(types, Qt::Key_Down);
+            QCOMPARE(types->currentIndex(), 1);
             QTRY_COMPARE(listed(), all);
             seen[1] = listed();
-            types->setCurrentIndex(0);
-            emit types->activated(0);
+            QTest::keyClick(types, Qt::Key_Up);
+            QCOMPARE(types->currentIndex(), 0);
             QTRY_COMPARE(listed(), executables);
             seen[2] = listed();
         };
