@@ -1,11 +1,17 @@
 #include "app/Replay.h"
+#include "audio/convert/CaptureConverter.h"
 #include "audio/convert/RecordingReader.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <sndfile.h>
+extern "C" {
+#include <libavutil/channel_layout.h>
+#include <libswresample/swresample.h>
+}
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -391,6 +397,140 @@ TEST_F(ReplayTest, FilesThatAreNotAudioAreRefused) {
         EXPECT_NE(reader.ErrorText().find(path), std::string::npos) << reader.ErrorText();
     }
 }
+
+// The converter's threads give what one plain run gives over the whole recording: read in
+// order by libsndfile, the channels' mean, one resampler run with a little silence after the
+// end (cut to the recording's length), each sample quantised as a capture device does. Long
+// recordings in PCM and FLAC are converted in segments by two threads; the others are
+// decoded by one thread and resampled by another.
+struct TConvertCase {
+    const char* Name;
+    int Format;
+    int Rate;
+    int Channels;
+    double Seconds;
+};
+
+void PrintTo(const TConvertCase& c, std::ostream* os) {
+    *os << c.Name;
+}
+
+const TConvertCase kConvertCases[] = {
+    {"s16-stereo-48000.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_16, 48000, 2, 9.1},
+    {"s16-stereo-44100.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_16, 44100, 2, 7.3},
+    {"u8-stereo-22050.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_U8, 22050, 2, 0.5},
+    {"s16-mono-8000.aiff", SF_FORMAT_AIFF | SF_FORMAT_PCM_16, 8000, 1, 40.0},
+    {"float-3ch-96000.wav", SF_FORMAT_WAV | SF_FORMAT_FLOAT, 96000, 3, 4.2},
+    {"s24-mono-48000.flac", SF_FORMAT_FLAC | SF_FORMAT_PCM_24, 48000, 1, 6.01},
+    {"s16-5ch-32000.flac", SF_FORMAT_FLAC | SF_FORMAT_PCM_16, 32000, 5, 9.0},
+    {"vorbis-stereo-48000.ogg", SF_FORMAT_OGG | SF_FORMAT_VORBIS, 48000, 2, 6.5},
+};
+
+std::vector<std::uint8_t> ConvertInOneRun(const std::string& path) {
+    SF_INFO info{};
+    SNDFILE* file = sf_open(path.c_str(), SFM_READ, &info);
+    EXPECT_NE(file, nullptr);
+    const auto frames = static_cast<std::size_t>(info.frames);
+    const auto channels = static_cast<std::size_t>(info.channels);
+    std::vector<float> interleaved(frames * channels);
+    EXPECT_EQ(sf_readf_float(file, interleaved.data(), info.frames), info.frames);
+    sf_close(file);
+    std::vector<float> mono(frames);
+    for (std::size_t f = 0; f < frames; ++f) {
+        float sum = 0;
+        for (std::size_t c = 0; c < channels; ++c) {
+            sum += interleaved[f * channels + c];
+        }
+        mono[f] = sum / static_cast<float>(channels);
+    }
+    std::vector<float> resampled = mono;
+    if (info.samplerate != 44100) {
+        mono.resize(frames + 64, 0.0f);
+        AVChannelLayout layout = AV_CHANNEL_LAYOUT_MONO;
+        SwrContext* swr = nullptr;
+        EXPECT_GE(swr_alloc_set_opts2(&swr, &layout, AV_SAMPLE_FMT_FLT, 44100, &layout,
+                                      AV_SAMPLE_FMT_FLT, info.samplerate, 0, nullptr),
+                  0);
+        EXPECT_GE(swr_init(swr), 0);
+        resampled.assign(
+            static_cast<std::size_t>(swr_get_out_samples(swr, static_cast<int>(mono.size()))) + 1,
+            0.0f);
+        auto* out = reinterpret_cast<std::uint8_t*>(resampled.data());
+        const auto* in = reinterpret_cast<const std::uint8_t*>(mono.data());
+        int done = swr_convert(swr, &out, static_cast<int>(resampled.size()), &in,
+                               static_cast<int>(mono.size()));
+        EXPECT_GE(done, 0);
+        resampled.resize(static_cast<std::size_t>(done));
+        for (int n = 1; n > 0;) { // what it still holds
+            std::vector<float> rest(4096);
+            out = reinterpret_cast<std::uint8_t*>(rest.data());
+            n = swr_convert(swr, &out, static_cast<int>(rest.size()), nullptr, 0);
+            resampled.insert(resampled.end(), rest.begin(), rest.begin() + std::max(n, 0));
+        }
+        swr_free(&swr);
+        resampled.resize(static_cast<std::size_t>(
+            std::llround(static_cast<double>(frames) * 44100 / info.samplerate)));
+    }
+    std::vector<std::uint8_t> bytes;
+    for (const float v : resampled) {
+        const auto s16 = static_cast<std::int32_t>(std::lrintf(std::clamp(v, -1.0f, 1.0f) * 32767));
+        bytes.push_back(static_cast<std::uint8_t>((s16 >> 8) + 128));
+    }
+    return bytes;
+}
+
+class ConverterThreads : public ReplayTest, public ::testing::WithParamInterface<TConvertCase> {};
+
+TEST_P(ConverterThreads, GiveWhatOneRunOverTheWholeRecordingGives) {
+    const TConvertCase& c = GetParam();
+    const std::string path = Dir + "/" + c.Name;
+    SF_INFO info{};
+    info.samplerate = c.Rate;
+    info.channels = c.Channels;
+    info.format = c.Format;
+    const auto frames = static_cast<std::size_t>(std::llround(c.Seconds * c.Rate));
+    // Bursts of noise and silences, so that the resampler's filter has edges to ring on.
+    std::vector<float> written(frames * static_cast<std::size_t>(c.Channels));
+    std::mt19937 random(11);
+    std::uniform_real_distribution<float> sample(-0.9f, 0.9f);
+    for (std::size_t i = 0; i < written.size(); ++i) {
+        const std::size_t f = i / static_cast<std::size_t>(c.Channels);
+        written[i] = (f / 5000) % 3 == 2 ? 0.0f : sample(random);
+    }
+    SNDFILE* file = sf_open(path.c_str(), SFM_WRITE, &info);
+    ASSERT_NE(file, nullptr) << sf_strerror(nullptr);
+    sf_writef_float(file, written.data(), static_cast<sf_count_t>(frames));
+    sf_close(file);
+    const std::vector<std::uint8_t> expected = ConvertInOneRun(path);
+
+    TCaptureConverter converter;
+    std::string error;
+    ASSERT_TRUE(converter.Start(path, error)) << error;
+    std::vector<std::uint8_t> converted;
+    std::vector<std::uint8_t> block;
+    for (;;) {
+        ASSERT_TRUE(converter.Next(block, error)) << error;
+        if (block.empty()) {
+            break;
+        }
+        converted.insert(converted.end(), block.begin(), block.end());
+    }
+    ASSERT_EQ(converted.size(), expected.size());
+    const auto first = std::mismatch(converted.begin(), converted.end(), expected.begin());
+    EXPECT_TRUE(first.first == converted.end())
+        << "first difference at frame " << first.first - converted.begin();
+}
+
+INSTANTIATE_TEST_SUITE_P(Formats, ConverterThreads, ::testing::ValuesIn(kConvertCases),
+                         [](const auto& info) {
+                             std::string name = info.param.Name;
+                             for (char& ch : name) {
+                                 if (!std::isalnum(static_cast<unsigned char>(ch))) {
+                                     ch = '_';
+                                 }
+                             }
+                             return name;
+                         });
 
 TEST(AudioTimeText, Format) {
     EXPECT_EQ(AudioTimeText(0), "00:00:00.000");
