@@ -401,8 +401,8 @@ TEST_F(ReplayTest, FilesThatAreNotAudioAreRefused) {
 // The converter's threads give what one plain run gives over the whole recording: read in
 // order by libsndfile, the channels' mean, one resampler run with a little silence after the
 // end (cut to the recording's length), each sample quantised as a capture device does. Long
-// recordings in PCM and FLAC are converted in segments by two threads; the others are
-// decoded by one thread and resampled by another.
+// recordings in PCM, FLAC, MP3 and Vorbis are converted in segments by two threads; the
+// others (short ones, Opus) are decoded by one thread and resampled by another.
 struct TConvertCase {
     const char* Name;
     int Format;
@@ -424,6 +424,8 @@ const TConvertCase kConvertCases[] = {
     {"s24-mono-48000.flac", SF_FORMAT_FLAC | SF_FORMAT_PCM_24, 48000, 1, 6.01},
     {"s16-5ch-32000.flac", SF_FORMAT_FLAC | SF_FORMAT_PCM_16, 32000, 5, 9.0},
     {"vorbis-stereo-48000.ogg", SF_FORMAT_OGG | SF_FORMAT_VORBIS, 48000, 2, 6.5},
+    {"layer3-stereo-48000.mp3", SF_FORMAT_MPEG | SF_FORMAT_MPEG_LAYER_III, 48000, 2, 8.2},
+    {"opus-mono-48000.opus", SF_FORMAT_OGG | SF_FORMAT_OPUS, 48000, 1, 6.5},
 };
 
 std::vector<std::uint8_t> ConvertInOneRun(const std::string& path) {

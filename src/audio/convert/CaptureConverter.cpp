@@ -53,14 +53,18 @@ struct TResamplerDeleter {
 };
 
 // Formats in which libsndfile finds any frame by seeking and decodes it the same as when it
-// reads from the start.
+// reads from the start. Its MPEG and Vorbis decoders rebuild their state on a seek from the
+// packets before it, so they belong here too (the tests compare).
 bool DecodesFromAnyFrame(const SF_INFO& info) {
     if (!info.seekable || info.frames <= 0 || info.frames == SF_COUNT_MAX) {
         return false;
     }
     switch (info.format & SF_FORMAT_TYPEMASK) {
     case SF_FORMAT_FLAC:
+    case SF_FORMAT_MPEG:
         return true;
+    case SF_FORMAT_OGG:
+        return (info.format & SF_FORMAT_SUBMASK) == SF_FORMAT_VORBIS;
     case SF_FORMAT_WAV:
     case SF_FORMAT_WAVEX:
     case SF_FORMAT_RF64:
@@ -248,6 +252,10 @@ private:
 class TResampler {
 public:
     bool Start(int rate) {
+        if (FResampler && rate == FRate) {
+            // Again from the start: its stream state is cleared, its filter bank kept.
+            return swr_init(FResampler.get()) >= 0;
+        }
         FRate = rate;
         AVChannelLayout mono = AV_CHANNEL_LAYOUT_MONO;
         SwrContext* resampler = nullptr;
@@ -409,6 +417,7 @@ struct TCaptureConverter::TImpl {
     }
 
     void ConvertSegments(TSource& source) {
+        TResampler resampler;
         std::vector<float> mono;
         std::vector<float> resampled;
         for (;;) {
@@ -417,7 +426,7 @@ struct TCaptureConverter::TImpl {
                 return;
             }
             TByteBlock block;
-            ConvertSegment(source, k, mono, resampled, block);
+            ConvertSegment(source, resampler, k, mono, resampled, block);
             const bool failed = !block.Error.empty();
             if (!Out.Put(k, std::move(block), k + 1 == Segments || failed) || failed) {
                 return;
@@ -425,8 +434,9 @@ struct TCaptureConverter::TImpl {
         }
     }
 
-    void ConvertSegment(TSource& source, std::size_t k, std::vector<float>& mono,
-                        std::vector<float>& resampled, TByteBlock& block) {
+    void ConvertSegment(TSource& source, TResampler& resampler, std::size_t k,
+                        std::vector<float>& mono, std::vector<float>& resampled,
+                        TByteBlock& block) {
         const std::int64_t start = static_cast<std::int64_t>(k) * SegmentFrames;
         const bool last = k + 1 == Segments;
         const std::int64_t end = last ? Frames : start + SegmentFrames;
@@ -442,7 +452,6 @@ struct TCaptureConverter::TImpl {
         const float* samples = mono.data();
         std::size_t count = got;
         if (Resampled) {
-            TResampler resampler;
             resampled.clear();
             if (!resampler.Start(Rate) || !resampler.Feed(mono.data(), mono.size(), resampled) ||
                 (from + static_cast<std::int64_t>(got) == Frames &&

@@ -11,8 +11,8 @@ namespace orlavec {
 // 44,100 Hz, on threads of its own, a few blocks ahead of the caller: channels mixed down,
 // resampled with libswresample, then quantised through 16 bits.
 //
-// Where libsndfile finds any frame by seeking (PCM and FLAC), two threads convert alternate
-// segments of the recording. Each segment starts on a frame where the resampler's phase is
+// Where libsndfile finds any frame by seeking (PCM, FLAC, MP3, Vorbis), two threads convert
+// alternate segments of the recording. Each segment starts on a frame where the resampler's phase is
 // zero and is resampled from a little before its start, so it comes out the same as from one
 // resampler run over the whole recording. Other recordings are decoded by one thread and
 // resampled by another. Memory does not grow with the length of the recording, nor with
