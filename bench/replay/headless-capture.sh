@@ -6,7 +6,7 @@
 #   parec --latency-msec=100        the floor: a plain client of the same stream, 8-bit mono
 #   orlavec --headless              the monitor without a window
 #   orlavec                         the window program, its window hidden in the tray (on a
-#                                   private X server with openbox and trayer)
+#                                   private X desktop of the tests, with a tray)
 #
 # CPU is the time the process's threads ran between two samples taken after start-up
 # (/proc/PID/task/*/schedstat, nanoseconds); peak RSS is VmHWM at the end.
@@ -29,6 +29,7 @@ cleanup() {
     [ -z "$pipewire_pid" ] || kill -- -"$pipewire_pid" 2>/dev/null || true
     wait 2>/dev/null || true
     "$pulse_script" stop "$dir/pulse" >/dev/null 2>&1 || true
+    desktop_stop 2>/dev/null || true
     rm -rf "$dir"
 }
 trap cleanup EXIT
@@ -44,19 +45,11 @@ wait_for() { # tenths of a second, command...
 }
 
 # --- The desktop for the window program: X server, window manager, tray. ---
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$dir/display" 2>"$dir/xvfb.log" &
-pids+=($!)
-wait_for 100 test -s "$dir/display" || {
-    echo "headless-capture: no X server" >&2
-    exit 1
-}
-display=:$(head -n 1 "$dir/display")
-DISPLAY=$display openbox >/dev/null 2>&1 &
-pids+=($!)
-wait_for 100 env DISPLAY="$display" sh -c 'xprop -root _NET_SUPPORTING_WM_CHECK | grep -q "window id"'
-DISPLAY=$display trayer --edge bottom --SetDockType true --expand false >/dev/null 2>&1 &
-pids+=($!)
-wait_for 100 env DISPLAY="$display" sh -c 'xwininfo -root -tree | grep -q "\"panel\": (\"panel\" \"trayer\")"'
+# shellcheck source=../../tests/support/desktop-session
+source "$here/../../tests/support/desktop-session"
+desktop_start "$dir/desktop"
+display=$DISPLAY
+unset DISPLAY
 
 # The window program reads the settings file beside it: a copy of it, with its module.
 mkdir -p "$dir/bin"
@@ -95,7 +88,7 @@ measure() {
     local player=$!
     parec -d test.monitor --format=u8 --rate=44100 --channels=1 --latency-msec=100 >/dev/null &
     local parec_pid=$!
-    (unset DISPLAY && exec "$dir/bin/orlavec" --headless --config "$dir/bin/orlavec.ini" \
+    (exec "$dir/bin/orlavec" --headless --config "$dir/bin/orlavec.ini" \
         --device "$device" >"$dir/headless-$server.log") &
     local headless_pid=$!
     DISPLAY=$display QT_QPA_PLATFORM=xcb "$dir/bin/orlavec" >"$dir/window-$server.log" 2>&1 &
