@@ -72,9 +72,13 @@ formats=(u8-44k.wav s16-48k.wav s16-48k.flac s16-48k.mp3)
 # runs, whose speed is not measured.
 make_recordings() {
     local m=$1 prefix=$2 level=$3
-    sox -D "$dir/minute.wav" "$dir/$prefix-s16-48k.wav" repeat $((m - 1))
+    # A RIFF WAVE file holds at most 4 GiB (6 hours of this): longer ones are written as
+    # Sony Wave64, which libsndfile reads the same way.
+    local type=wav
+    [ "$m" -le 360 ] || type=w64
+    sox -D "$dir/minute.wav" -t "$type" "$dir/$prefix-s16-48k.wav" repeat $((m - 1))
     sox -D "$dir/minute-u8.wav" "$dir/$prefix-u8-44k.wav" repeat $((m - 1))
-    sox -D "$dir/$prefix-s16-48k.wav" -C "$level" "$dir/$prefix-s16-48k.flac"
+    sox -D -t "$type" "$dir/$prefix-s16-48k.wav" -C "$level" "$dir/$prefix-s16-48k.flac"
     for ((i = 0; i < m; i++)); do echo "file '$dir/minute.mp3'"; done >"$dir/list.txt"
     ffmpeg -nostdin -loglevel error -f concat -safe 0 -i "$dir/list.txt" -c copy \
         "$dir/$prefix-s16-48k.mp3"
