@@ -19,6 +19,8 @@ extern "C" {
 #include <sstream>
 #include <vector>
 
+#include <fcntl.h>
+
 using namespace orlavec;
 using ::testing::ElementsAre;
 using ::testing::ElementsAreArray;
@@ -402,13 +404,16 @@ TEST_F(ReplayTest, FilesThatAreNotAudioAreRefused) {
 // order by libsndfile, the channels' mean, one resampler run with a little silence after the
 // end (cut to the recording's length), each sample quantised as a capture device does. Long
 // recordings in PCM, FLAC, MP3 and Vorbis are converted in segments by two threads; the
-// others (short ones, Opus) are decoded by one thread and resampled by another.
+// others (short ones, Opus) are decoded by one thread and resampled by another. Through a
+// pipe, which the caller's thread converts, it is the same again, in the formats that
+// libsndfile reads from a pipe (its FLAC decoder loses its way in one).
 struct TConvertCase {
     const char* Name;
     int Format;
     int Rate;
     int Channels;
     double Seconds;
+    bool Piped;
 };
 
 void PrintTo(const TConvertCase& c, std::ostream* os) {
@@ -416,16 +421,17 @@ void PrintTo(const TConvertCase& c, std::ostream* os) {
 }
 
 const TConvertCase kConvertCases[] = {
-    {"s16-stereo-48000.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_16, 48000, 2, 9.1},
-    {"s16-stereo-44100.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_16, 44100, 2, 7.3},
-    {"u8-stereo-22050.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_U8, 22050, 2, 0.5},
-    {"s16-mono-8000.aiff", SF_FORMAT_AIFF | SF_FORMAT_PCM_16, 8000, 1, 40.0},
-    {"float-3ch-96000.wav", SF_FORMAT_WAV | SF_FORMAT_FLOAT, 96000, 3, 4.2},
-    {"s24-mono-48000.flac", SF_FORMAT_FLAC | SF_FORMAT_PCM_24, 48000, 1, 6.01},
-    {"s16-5ch-32000.flac", SF_FORMAT_FLAC | SF_FORMAT_PCM_16, 32000, 5, 9.0},
-    {"vorbis-stereo-48000.ogg", SF_FORMAT_OGG | SF_FORMAT_VORBIS, 48000, 2, 6.5},
-    {"layer3-stereo-48000.mp3", SF_FORMAT_MPEG | SF_FORMAT_MPEG_LAYER_III, 48000, 2, 8.2},
-    {"opus-mono-48000.opus", SF_FORMAT_OGG | SF_FORMAT_OPUS, 48000, 1, 6.5},
+    {"s16-stereo-48000.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_16, 48000, 2, 9.1, true},
+    {"s16-stereo-44100.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_16, 44100, 2, 7.3, true},
+    {"u8-stereo-22050.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_U8, 22050, 2, 0.5, true},
+    {"s16-mono-8000.aiff", SF_FORMAT_AIFF | SF_FORMAT_PCM_16, 8000, 1, 40.0, true},
+    {"float-3ch-96000.wav", SF_FORMAT_WAV | SF_FORMAT_FLOAT, 96000, 3, 4.2, true},
+    {"s16-mono-2822400.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_16, 2822400, 1, 0.7, true},
+    {"s24-mono-48000.flac", SF_FORMAT_FLAC | SF_FORMAT_PCM_24, 48000, 1, 6.01, false},
+    {"s16-5ch-32000.flac", SF_FORMAT_FLAC | SF_FORMAT_PCM_16, 32000, 5, 9.0, false},
+    {"vorbis-stereo-48000.ogg", SF_FORMAT_OGG | SF_FORMAT_VORBIS, 48000, 2, 6.5, true},
+    {"layer3-stereo-48000.mp3", SF_FORMAT_MPEG | SF_FORMAT_MPEG_LAYER_III, 48000, 2, 8.2, true},
+    {"opus-mono-48000.opus", SF_FORMAT_OGG | SF_FORMAT_OPUS, 48000, 1, 6.5, true},
 };
 
 std::vector<std::uint8_t> ConvertInOneRun(const std::string& path) {
@@ -447,7 +453,9 @@ std::vector<std::uint8_t> ConvertInOneRun(const std::string& path) {
     }
     std::vector<float> resampled = mono;
     if (info.samplerate != 44100) {
-        mono.resize(frames + 64, 0.0f);
+        // More silence than the filter reaches, which is wider going down in rate.
+        const auto widening = static_cast<std::size_t>((info.samplerate + 44099) / 44100);
+        mono.resize(frames + 64 * widening, 0.0f);
         AVChannelLayout layout = AV_CHANNEL_LAYOUT_MONO;
         SwrContext* swr = nullptr;
         EXPECT_GE(swr_alloc_set_opts2(&swr, &layout, AV_SAMPLE_FMT_FLT, 44100, &layout,
@@ -481,6 +489,27 @@ std::vector<std::uint8_t> ConvertInOneRun(const std::string& path) {
     return bytes;
 }
 
+// Everything `converter` gives, block after block, up to its end.
+void ConvertAll(TCaptureConverter& converter, std::vector<std::uint8_t>& converted) {
+    std::vector<std::uint8_t> block;
+    std::string error;
+    for (;;) {
+        ASSERT_TRUE(converter.Next(block, error)) << error;
+        if (block.empty()) {
+            return;
+        }
+        converted.insert(converted.end(), block.begin(), block.end());
+    }
+}
+
+void ExpectSameSamples(const std::vector<std::uint8_t>& converted,
+                       const std::vector<std::uint8_t>& expected, const char* how) {
+    ASSERT_EQ(converted.size(), expected.size()) << how;
+    const auto first = std::mismatch(converted.begin(), converted.end(), expected.begin());
+    EXPECT_TRUE(first.first == converted.end())
+        << how << ": first difference at frame " << first.first - converted.begin();
+}
+
 class ConverterThreads : public ReplayTest, public ::testing::WithParamInterface<TConvertCase> {};
 
 TEST_P(ConverterThreads, GiveWhatOneRunOverTheWholeRecordingGives) {
@@ -505,22 +534,36 @@ TEST_P(ConverterThreads, GiveWhatOneRunOverTheWholeRecordingGives) {
     sf_close(file);
     const std::vector<std::uint8_t> expected = ConvertInOneRun(path);
 
-    TCaptureConverter converter;
-    std::string error;
-    ASSERT_TRUE(converter.Start(path, error)) << error;
-    std::vector<std::uint8_t> converted;
-    std::vector<std::uint8_t> block;
-    for (;;) {
-        ASSERT_TRUE(converter.Next(block, error)) << error;
-        if (block.empty()) {
-            break;
-        }
-        converted.insert(converted.end(), block.begin(), block.end());
+    {
+        TCaptureConverter converter;
+        std::string error;
+        ASSERT_TRUE(converter.Start(path, error)) << error;
+        std::vector<std::uint8_t> converted;
+        ConvertAll(converter, converted);
+        ExpectSameSamples(converted, expected, "by its path");
     }
-    ASSERT_EQ(converted.size(), expected.size());
-    const auto first = std::mismatch(converted.begin(), converted.end(), expected.begin());
-    EXPECT_TRUE(first.first == converted.end())
-        << "first difference at frame " << first.first - converted.begin();
+    if (!c.Piped) {
+        return;
+    }
+    // Through a pipe from another process, as a shell hands a recording to standard input.
+    std::FILE* cat = ::popen(("cat '" + path + "'").c_str(), "r");
+    ASSERT_NE(cat, nullptr);
+    const int fd = ::fcntl(::fileno(cat), F_DUPFD_CLOEXEC, 0);
+    std::vector<std::uint8_t> converted;
+    {
+        SF_INFO piped{};
+        SNDFILE* input = sf_open_fd(fd, SFM_READ, &piped, SF_TRUE);
+        TCaptureConverter converter;
+        std::string error;
+        const bool started =
+            input != nullptr && converter.Start(input, piped, fd, 0, "the pipe", error);
+        EXPECT_TRUE(started) << sf_strerror(nullptr) << error;
+        if (started) {
+            ConvertAll(converter, converted);
+        }
+    } // closes the pipe, so that cat ends even when the converter stopped early
+    ::pclose(cat);
+    ExpectSameSamples(converted, expected, "through a pipe");
 }
 
 INSTANTIATE_TEST_SUITE_P(Formats, ConverterThreads, ::testing::ValuesIn(kConvertCases),

@@ -8,14 +8,20 @@ extern "C" {
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <climits>
 #include <cmath>
 #include <condition_variable>
 #include <cstddef>
+#include <cstring>
 #include <map>
 #include <mutex>
 #include <numeric>
 #include <thread>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #ifdef __SSE2__
 #include <emmintrin.h>
@@ -30,15 +36,19 @@ constexpr int kRate = TCaptureConverter::kRate;
 // Frames read from libsndfile at a time: the interleaved frames stay in the processor's
 // cache while they are mixed down.
 constexpr std::size_t kReadFrames = 4096;
-// Frames of the recording in one block (a segment, where segments are converted apart).
+// Frames of the recording in one block (a segment, where segments are converted apart), at
+// the capture rate or above; fewer below it, so that a block resampled stays as large.
 constexpr std::size_t kBlockFrames = 1 << 17;
 // Resampled frames asked of the resampler at a time, so that its output room is bounded
 // whatever the two rates.
 constexpr std::size_t kResampledFrames = 16384;
-// Silent frames after the end of a recording: more than the resampler's filter reaches.
+// Silent frames after the end of a recording: more than the resampler's filter reaches, at a
+// rate up to the capture rate. Its filter is as many times wider as the recording's rate is
+// above the capture rate, and so is this.
 constexpr std::size_t kTailFrames = 64;
 // Frames that a segment is resampled from before its start and after its end: more than the
-// resampler's filter reaches, whole periods of its phase.
+// resampler's filter reaches (as wide again for each time the capture rate goes into the
+// recording's), whole periods of its phase.
 constexpr std::size_t kMarginFrames = 64;
 // Segments apart only where the resampler's phase comes back to zero often enough.
 constexpr std::int64_t kLongestPeriod = 8192;
@@ -166,19 +176,19 @@ void Quantise(const float* in, std::uint8_t* out, std::size_t count) {
     }
 }
 
+// How many times wider the resampler's filter is, in frames of the recording, than at the
+// capture rate: it goes down in rate by widening its filter.
+std::size_t Widening(int rate) {
+    return std::max<std::size_t>(1, (static_cast<std::size_t>(rate) + kRate - 1) / kRate);
+}
+
 // One libsndfile handle on the recording, read as mono floats.
 class TSource {
 public:
-    bool Open(const std::string& path, std::string& error) {
-        FFile.reset(sf_open(path.c_str(), SFM_READ, &FInfo));
-        if (!FFile) {
-            error = "Cannot read '" + path + "': " + sf_strerror(nullptr);
-            return false;
-        }
-        if (FInfo.channels < 1 || FInfo.samplerate < 1) {
-            error = "Cannot read '" + path + "': no audio in it";
-            return false;
-        }
+    // Takes `file`, which libsndfile opened with `info`.
+    void Adopt(SNDFILE* file, const SF_INFO& info) {
+        FFile.reset(file);
+        FInfo = info;
         // Samples that 16 bits hold exactly are read as integers: cheaper to convert and to
         // add up.
         switch (FInfo.format & SF_FORMAT_SUBMASK) {
@@ -190,7 +200,28 @@ public:
         default:
             FIntegers = false;
         }
-        return true;
+    }
+    // The recording that libsndfile reads on descriptor `fd` from byte `start` (as `other`),
+    // opened again on a descriptor of its own: the same file even if its name now leads
+    // elsewhere, with a position of its own. False where the system gives no such opening.
+    bool OpenAgain(int fd, std::int64_t start, const SF_INFO& other) {
+        const std::string self = "/proc/self/fd/" + std::to_string(fd);
+        const int again = ::open(self.c_str(), O_RDONLY | O_CLOEXEC);
+        if (again < 0) {
+            return false;
+        }
+        if (::lseek(again, static_cast<off_t>(start), SEEK_SET) != static_cast<off_t>(start)) {
+            ::close(again);
+            return false;
+        }
+        SF_INFO info{};
+        SNDFILE* file = sf_open_fd(again, SFM_READ, &info, SF_TRUE); // closes it when it fails
+        if (file == nullptr) {
+            return false;
+        }
+        Adopt(file, info);
+        return info.frames == other.frames && info.samplerate == other.samplerate &&
+               info.channels == other.channels && info.format == other.format;
     }
     const SF_INFO& Info() const { return FInfo; }
 
@@ -283,7 +314,7 @@ public:
     // of the recording's rate even then; where the length is known, silence after the end
     // brings out all of it, and the caller cuts the output to that length.
     bool Finish(bool lengthKnown, std::vector<float>& out) {
-        const std::vector<float> silence(lengthKnown ? kTailFrames : 0, 0.0f);
+        const std::vector<float> silence(lengthKnown ? kTailFrames * Widening(FRate) : 0, 0.0f);
         if (!Feed(silence.data(), silence.size(), out)) {
             return false;
         }
@@ -383,6 +414,13 @@ struct TByteBlock {
     std::string Error;
 };
 
+// One resampler run over the whole recording, block after block, and what it gave so far.
+struct TChain {
+    TResampler Resampler;
+    std::vector<float> Resampled;
+    std::uint64_t Produced = 0;
+};
+
 } // namespace
 
 struct TCaptureConverter::TImpl {
@@ -397,6 +435,12 @@ struct TCaptureConverter::TImpl {
     std::size_t Segments = 0;
     std::atomic<std::size_t> NextSegment{0};
     std::int64_t Frames = 0;
+    std::size_t BlockFrames = kBlockFrames;
+
+    // A pipe, converted in the caller's thread.
+    std::unique_ptr<TSource> Source;
+    TChain Chain;
+    bool Ended = false;
 
     TOrderedQueue<TByteBlock> Out{kAhead + 2};
     TOrderedQueue<TMonoBlock> Mono{kAhead};
@@ -469,55 +513,65 @@ struct TCaptureConverter::TImpl {
         Quantise(samples, block.Samples.data(), count);
     }
 
+    TMonoBlock ReadBlock(TSource& source) const {
+        TMonoBlock block;
+        block.Samples.resize(BlockFrames);
+        std::size_t got = 0;
+        source.Read(block.Samples.data(), BlockFrames, got, block.Error);
+        block.Samples.resize(got);
+        return block;
+    }
+
     void Decode(TSource& source) {
         for (std::size_t k = 0;; ++k) {
-            TMonoBlock block;
-            block.Samples.resize(kBlockFrames);
-            std::size_t got = 0;
-            source.Read(block.Samples.data(), kBlockFrames, got, block.Error);
-            block.Samples.resize(got);
-            const bool end = got == 0 || !block.Error.empty();
+            TMonoBlock block = ReadBlock(source);
+            const bool end = block.Samples.empty() || !block.Error.empty();
             if (!Mono.Put(k, std::move(block), end) || end) {
                 return;
             }
         }
     }
 
+    // The next block of the recording, empty at its end, in the capture format. True for the
+    // last block the chain gives.
+    bool ConvertBlock(TChain& chain, TMonoBlock& mono, TByteBlock& block) const {
+        block.Error = std::move(mono.Error);
+        const bool end = mono.Samples.empty() || !block.Error.empty();
+        if (block.Error.empty()) {
+            const float* samples = mono.Samples.data();
+            std::size_t count = mono.Samples.size();
+            if (Resampled) {
+                chain.Resampled.clear();
+                const bool ok = end ? chain.Resampler.Finish(Length != UINT64_MAX, chain.Resampled)
+                                    : chain.Resampler.Feed(samples, count, chain.Resampled);
+                if (!ok) {
+                    block.Error = "Resampling failed";
+                }
+                samples = chain.Resampled.data();
+                count = static_cast<std::size_t>(
+                    std::min<std::uint64_t>(chain.Resampled.size(), Length - chain.Produced));
+            }
+            block.Samples.resize(count);
+            Quantise(samples, block.Samples.data(), count);
+            chain.Produced += count;
+        }
+        return end || !block.Error.empty();
+    }
+
     void Convert() {
-        TResampler resampler;
-        const bool started = !Resampled || resampler.Start(Rate);
-        std::vector<float> resampled;
-        std::uint64_t produced = 0;
+        TChain chain;
+        const bool started = !Resampled || chain.Resampler.Start(Rate);
         for (std::size_t k = 0;; ++k) {
             TMonoBlock mono;
             TByteBlock block;
+            bool last = true;
             if (!started) {
                 block.Error = "Resampling failed";
             } else if (!Mono.Take(mono)) {
                 return;
             } else {
-                block.Error = std::move(mono.Error);
+                last = ConvertBlock(chain, mono, block);
             }
-            const bool end = mono.Samples.empty() || !block.Error.empty();
-            if (block.Error.empty()) {
-                const float* samples = mono.Samples.data();
-                std::size_t count = mono.Samples.size();
-                if (Resampled) {
-                    resampled.clear();
-                    const bool ok = end ? resampler.Finish(Length != UINT64_MAX, resampled)
-                                        : resampler.Feed(samples, count, resampled);
-                    if (!ok) {
-                        block.Error = "Resampling failed";
-                    }
-                    samples = resampled.data();
-                    count = static_cast<std::size_t>(
-                        std::min<std::uint64_t>(resampled.size(), Length - produced));
-                }
-                block.Samples.resize(count);
-                Quantise(samples, block.Samples.data(), count);
-                produced += count;
-            }
-            const bool last = end || !block.Error.empty();
             if (!Out.Put(k, std::move(block), last) || last) {
                 return;
             }
@@ -528,15 +582,17 @@ struct TCaptureConverter::TImpl {
 TCaptureConverter::TCaptureConverter() = default;
 TCaptureConverter::~TCaptureConverter() = default;
 
-bool TCaptureConverter::Start(const std::string& path, std::string& error) {
+bool TCaptureConverter::Start(SNDFILE* file, const SF_INFO& info, int fd, std::int64_t start,
+                              const std::string& name, std::string& error) {
     FImpl = std::make_unique<TImpl>();
     TImpl& m = *FImpl;
     auto first = std::make_unique<TSource>();
-    if (!first->Open(path, error)) {
+    first->Adopt(file, info);
+    if (info.channels < 1 || info.samplerate < 1) {
+        error = "Cannot read '" + name + "': no audio in it";
         FImpl.reset();
         return false;
     }
-    const SF_INFO& info = first->Info();
     m.Rate = info.samplerate;
     m.Resampled = m.Rate != kRate;
     m.Frames = info.frames;
@@ -544,25 +600,27 @@ bool TCaptureConverter::Start(const std::string& path, std::string& error) {
         m.Length = static_cast<std::uint64_t>(
             std::llround(static_cast<double>(info.frames) * kRate / info.samplerate));
     }
-    if (m.Resampled) {
-        TResampler probe;
-        if (!probe.Start(m.Rate)) {
-            error = "Cannot resample '" + path + "'";
-            FImpl.reset();
-            return false;
-        }
+    m.BlockFrames = std::clamp<std::size_t>(kBlockFrames * static_cast<std::size_t>(m.Rate) / kRate,
+                                            1, kBlockFrames);
+    if (m.Resampled && !m.Chain.Resampler.Start(m.Rate)) {
+        error = "Cannot resample '" + name + "'";
+        FImpl.reset();
+        return false;
+    }
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        m.Source = std::move(first);
+        return true;
     }
     // The resampler's phase is zero every `period` frames of the recording.
     const std::int64_t period = m.Rate / std::gcd(m.Rate, kRate);
-    if (DecodesFromAnyFrame(info) && period <= kLongestPeriod &&
-        info.frames > static_cast<sf_count_t>(kBlockFrames)) {
-        auto second = std::make_unique<TSource>();
-        if (!second->Open(path, error)) {
-            FImpl.reset();
-            return false;
-        }
-        m.SegmentFrames = (static_cast<std::int64_t>(kBlockFrames) + period - 1) / period * period;
-        m.Margin = (static_cast<std::int64_t>(kMarginFrames) + period - 1) / period * period;
+    const auto blockFrames = static_cast<std::int64_t>(m.BlockFrames);
+    auto second = std::make_unique<TSource>();
+    if (DecodesFromAnyFrame(info) && period <= kLongestPeriod && info.frames > blockFrames &&
+        second->OpenAgain(fd, start, info)) {
+        m.SegmentFrames = (blockFrames + period - 1) / period * period;
+        const auto margin = static_cast<std::int64_t>(kMarginFrames * Widening(m.Rate));
+        m.Margin = (margin + period - 1) / period * period;
         m.Segments = static_cast<std::size_t>((m.Frames + m.SegmentFrames - 1) / m.SegmentFrames);
         for (TSource* source : {first.release(), second.release()}) {
             m.Threads.emplace_back([&m, source] {
@@ -580,13 +638,36 @@ bool TCaptureConverter::Start(const std::string& path, std::string& error) {
     return true;
 }
 
+bool TCaptureConverter::Start(const std::string& path, std::string& error) {
+    FImpl.reset();
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        error = "Cannot read '" + path + "': " + std::strerror(errno);
+        return false;
+    }
+    SF_INFO info{};
+    SNDFILE* file = sf_open_fd(fd, SFM_READ, &info, SF_TRUE); // closes fd when it fails
+    if (file == nullptr) {
+        error = "Cannot read '" + path + "': " + sf_strerror(nullptr);
+        return false;
+    }
+    return Start(file, info, fd, 0, path, error);
+}
+
 bool TCaptureConverter::Next(std::vector<std::uint8_t>& block, std::string& error) {
     block.clear();
     if (!FImpl) {
         return true;
     }
+    TImpl& m = *FImpl;
     TByteBlock next;
-    if (!FImpl->Out.Take(next)) {
+    if (m.Source) {
+        if (m.Ended) {
+            return true;
+        }
+        TMonoBlock mono = m.ReadBlock(*m.Source);
+        m.Ended = m.ConvertBlock(m.Chain, mono, next);
+    } else if (!m.Out.Take(next)) {
         return true;
     }
     if (!next.Error.empty()) {

@@ -99,7 +99,7 @@ struct TRecordingReader::TState {
     std::unique_ptr<SNDFILE, TSndFileCloser> File;
     SF_INFO Info{};
     bool Raw = false;
-    // Other recordings, converted on threads of their own.
+    // Other recordings, converted on threads of their own where they are regular files.
     TCaptureConverter Converter;
     std::vector<std::uint8_t> Converted;
     std::size_t ConvertedPos = 0;
@@ -126,6 +126,8 @@ bool TRecordingReader::Open(const std::string& path) {
         FState.reset();
         return false;
     }
+    // Where libsndfile starts reading: standard input need not be at the start of its file.
+    const off_t start = ::lseek(fd, 0, SEEK_CUR);
     s.File.reset(sf_open_fd(fd, SFM_READ, &s.Info, SF_TRUE)); // closes fd when it fails
     if (!s.File) {
         FError = "Cannot read '" + path + "': " + sf_strerror(nullptr);
@@ -160,8 +162,7 @@ bool TRecordingReader::Open(const std::string& path) {
     if (s.Raw) {
         return true;
     }
-    s.File.reset();
-    if (!s.Converter.Start(path, FError)) {
+    if (!s.Converter.Start(s.File.release(), s.Info, fd, std::max<off_t>(start, 0), path, FError)) {
         FState.reset();
         return false;
     }
