@@ -406,7 +406,8 @@ TEST_F(ReplayTest, FilesThatAreNotAudioAreRefused) {
 // recordings in PCM, FLAC, MP3 and Vorbis are converted in segments by two threads; the
 // others (short ones, Opus) are decoded by one thread and resampled by another. Through a
 // pipe, which the caller's thread converts, it is the same again, in the formats that
-// libsndfile reads from a pipe (its FLAC decoder loses its way in one).
+// libsndfile reads from a pipe (its FLAC decoder loses its way in one; opening an MP3 from
+// one, libsndfile 1.2.0 reads before the start of its own buffer).
 struct TConvertCase {
     const char* Name;
     int Format;
@@ -430,7 +431,7 @@ const TConvertCase kConvertCases[] = {
     {"s24-mono-48000.flac", SF_FORMAT_FLAC | SF_FORMAT_PCM_24, 48000, 1, 6.01, false},
     {"s16-5ch-32000.flac", SF_FORMAT_FLAC | SF_FORMAT_PCM_16, 32000, 5, 9.0, false},
     {"vorbis-stereo-48000.ogg", SF_FORMAT_OGG | SF_FORMAT_VORBIS, 48000, 2, 6.5, true},
-    {"layer3-stereo-48000.mp3", SF_FORMAT_MPEG | SF_FORMAT_MPEG_LAYER_III, 48000, 2, 8.2, true},
+    {"layer3-stereo-48000.mp3", SF_FORMAT_MPEG | SF_FORMAT_MPEG_LAYER_III, 48000, 2, 8.2, false},
     {"opus-mono-48000.opus", SF_FORMAT_OGG | SF_FORMAT_OPUS, 48000, 1, 6.5, true},
 };
 
