@@ -10,13 +10,16 @@
 #
 # CPU is the time the process's threads ran between two samples taken after start-up
 # (/proc/PID/task/*/schedstat, nanoseconds); peak RSS is VmHWM at the end.
-# Targets: --headless at most 1.2 times parec's CPU; its peak RSS at most 15 MB.
+# Targets: --headless at most 1.2 times parec's CPU; its peak RSS at most 15 MB. With SCRAPE,
+# --headless also serves its metrics, scraped as Prometheus does every SCRAPE seconds (the
+# scraper's own CPU not counted).
 #
-#   headless-capture.sh ORLAVEC [SECONDS]
+#   headless-capture.sh ORLAVEC [SECONDS [SCRAPE]]
 set -euo pipefail
 
-orlavec=${1:?usage: headless-capture.sh ORLAVEC [SECONDS]}
+orlavec=${1:?usage: headless-capture.sh ORLAVEC [SECONDS [SCRAPE]]}
 seconds=${2:-60}
+scrape=${3:-}
 here=$(cd "$(dirname "$0")" && pwd)
 pulse_script="$here/../../tests/support/pulse-server"
 settle=5 # seconds of start-up left out of the figures
@@ -88,9 +91,22 @@ measure() {
     local player=$!
     parec -d test.monitor --format=u8 --rate=44100 --channels=1 --latency-msec=100 >/dev/null &
     local parec_pid=$!
+    local metrics=() port="" scraper=""
+    if [ -n "$scrape" ]; then
+        port=$(python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
+        metrics=(--metrics "$port")
+    fi
     (exec "$dir/bin/orlavec" --headless --config "$dir/bin/orlavec.ini" \
-        --device "$device" >"$dir/headless-$server.log") &
+        --device "$device" "${metrics[@]}" >"$dir/headless-$server.log") &
     local headless_pid=$!
+    if [ -n "$scrape" ]; then
+        # As Prometheus does: a new connection and a whole exposition each time.
+        while sleep "$scrape"; do
+            curl -sf -o /dev/null "http://127.0.0.1:$port/metrics" && echo ok >>"$dir/scrapes-$server.txt"
+        done &
+        scraper=$!
+        pids+=("$scraper")
+    fi
     DISPLAY=$display QT_QPA_PLATFORM=xcb "$dir/bin/orlavec" >"$dir/window-$server.log" 2>&1 &
     local window_pid=$!
     pids+=("$player" "$parec_pid" "$headless_pid" "$window_pid")
@@ -113,10 +129,14 @@ measure() {
             'BEGIN { printf "%.4f", (b - a) / (t1 - t0) * 100 }') $(peak_rss_kib "${procs[i]}")" \
             >>"$dir/figures"
     done
+    [ -z "$scraper" ] || kill "$scraper" 2>/dev/null || true
     kill -TERM "$headless_pid" "$window_pid" "$parec_pid" "$player" 2>/dev/null || true
     wait "$headless_pid" "$window_pid" "$parec_pid" "$player" 2>/dev/null || true
     events=$(grep -c $'\tSignal \\(High\\|Down\\)$' "$dir/headless-$server.log" || true)
     echo "$server: $events High/Down events logged by --headless"
+    if [ -n "$scrape" ]; then
+        echo "$server: metrics scraped every $scrape s, $(wc -l <"$dir/scrapes-$server.txt" 2>/dev/null || echo 0) scrapes answered"
+    fi
 }
 
 : >"$dir/figures"
