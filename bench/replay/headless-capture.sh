@@ -30,9 +30,10 @@ pipewire_pid=""
 cleanup() {
     for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
     [ -z "$pipewire_pid" ] || kill -- -"$pipewire_pid" 2>/dev/null || true
+    # The desktop first: its X server is a child too, which the wait would wait for.
+    desktop_stop 2>/dev/null || true
     wait 2>/dev/null || true
     "$pulse_script" stop "$dir/pulse" >/dev/null 2>&1 || true
-    desktop_stop 2>/dev/null || true
     rm -rf "$dir"
 }
 trap cleanup EXIT
