@@ -1,8 +1,18 @@
 #!/usr/bin/env bash
-# CPU time and peak RSS of `orlavec --headless` over live capture from a private PulseAudio
-# server, from the null sink's monitor while tone bursts and silences play into the sink.
-# Targets: at most 0.2 % of one core and 15 MB of peak RSS over 60 s, with or without a
-# Prometheus scrape of its metrics every SCRAPE seconds (the scraper's own CPU not counted).
+# CPU and memory of live capture, side by side in one run, on a private PulseAudio server and
+# on a private PipeWire server (with its PulseAudio service), each with a null sink "test"
+# into which tone bursts and silences play. Captured from the sink's monitor at the same time:
+#
+#   parec --latency-msec=100        the floor: a plain client of the same stream, 8-bit mono
+#   orlavec --headless              the monitor without a window
+#   orlavec                         the window program, its window hidden in the tray (on a
+#                                   private X desktop of the tests, with a tray)
+#
+# CPU is the time the process's threads ran between two samples taken after start-up
+# (/proc/PID/task/*/schedstat, nanoseconds); peak RSS is VmHWM at the end.
+# Targets: --headless at most 1.2 times parec's CPU; its peak RSS at most 15 MB. With SCRAPE,
+# --headless also serves its metrics, scraped as Prometheus does every SCRAPE seconds (the
+# scraper's own CPU not counted).
 #
 #   headless-capture.sh ORLAVEC [SECONDS [SCRAPE]]
 set -euo pipefail
@@ -12,105 +22,168 @@ seconds=${2:-60}
 scrape=${3:-}
 here=$(cd "$(dirname "$0")" && pwd)
 pulse_script="$here/../../tests/support/pulse-server"
-settle=5 # seconds of start-up left out of the steady figure
+settle=5 # seconds of start-up left out of the figures
 
-dir=$(mktemp -d /tmp/orlavec-headless-bench-XXXXXX)
-player=""
-timer=""
-scraper=""
+dir=$(mktemp -d /tmp/orlavec-capture-bench-XXXXXX)
+pids=()
+pipewire_pid=""
 cleanup() {
-    [ -z "$scraper" ] || kill "$scraper" 2>/dev/null || true
-    [ -z "$player" ] || kill "$player" 2>/dev/null || true
-    [ -z "$timer" ] || kill "$timer" 2>/dev/null || true
+    for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
+    [ -z "$pipewire_pid" ] || kill -- -"$pipewire_pid" 2>/dev/null || true
+    # The desktop first: its X server is a child too, which the wait would wait for.
+    desktop_stop 2>/dev/null || true
     wait 2>/dev/null || true
     "$pulse_script" stop "$dir/pulse" >/dev/null 2>&1 || true
     rm -rf "$dir"
 }
 trap cleanup EXIT
 
-"$pulse_script" start "$dir/pulse" >/dev/null
-export PULSE_SERVER="unix:$dir/pulse/pulse.sock"
-export HOME="$dir" XDG_CONFIG_HOME="$dir/.config"
-unset DISPLAY WAYLAND_DISPLAY
+wait_for() { # tenths of a second, command...
+    local n=$1
+    shift
+    for ((i = 0; i < n; i++)); do
+        "$@" >/dev/null 2>&1 && return 0
+        sleep 0.1
+    done
+    return 1
+}
+
+# --- The desktop for the window program: X server, window manager, tray. ---
+# shellcheck source=../../tests/support/desktop-session
+source "$here/../../tests/support/desktop-session"
+desktop_start "$dir/desktop"
+display=$DISPLAY
+unset DISPLAY
+
+# The window program reads the settings file beside it: a copy of it, with its module.
+mkdir -p "$dir/bin"
+cp "$orlavec" "$dir/bin/orlavec"
+cp "$(dirname "$orlavec")"/orlavec-*.so "$dir/bin/"
+export HOME="$dir/home" XDG_CONFIG_HOME="$dir/home/.config"
+mkdir -p "$HOME"
 
 # Tone bursts and silences for the whole run, so that both events fire while it is measured.
 sox -D -n -r 44100 -c 1 -b 16 "$dir/burst.wav" synth 4 sine 1000 vol 0.5 pad 0 6
-sox -D "$dir/burst.wav" "$dir/play.wav" repeat $(((seconds + settle + 20) / 10))
-printf '[Input]\nThreshold=25\nDelaiHigh=00h00m00s100ms\nDelaiDown=00h00m02s000ms\n' \
-    >"$dir/orlavec.ini"
+sox -D "$dir/burst.wav" "$dir/play.wav" repeat $(((seconds + settle + 30) / 10))
 
-monitor=$(pactl list sources | awk '
-    /^[^ \t]/ { in_block = 0 }
-    /^[ \t]*Name: test\.monitor$/ { in_block = 1 }
-    in_block && /^[ \t]*Description: / { sub(/^[ \t]*Description: /, ""); print; exit }')
-device=$("$orlavec" --list-devices | awk -F '\t' -v name="$monitor" '$2 == name { print $1; exit }')
-[ -n "$device" ] || {
-    echo "headless-capture: '$monitor' is not in the device list" >&2
-    exit 1
+cpu_ns() { # pid: nanoseconds its live threads have run
+    cat /proc/"$1"/task/*/schedstat 2>/dev/null | awk '{ t += $1 } END { printf "%d\n", t }'
+}
+peak_rss_kib() { awk '/^VmHWM:/ { print $2 }' /proc/"$1"/status; }
+
+# measure SERVER_NAME: runs the three captures at once and appends their figures to
+# $dir/figures as "server tool cpu_percent rss_kib".
+measure() {
+    local server=$1
+    local monitor device
+    monitor=$(pactl list sources | awk '
+        /^[^ \t]/ { in_block = 0 }
+        /^[ \t]*Name: test\.monitor$/ { in_block = 1 }
+        in_block && /^[ \t]*Description: / { sub(/^[ \t]*Description: /, ""); print; exit }')
+    device=$("$orlavec" --list-devices | awk -F '\t' -v name="$monitor" '$2 == name { print $1; exit }')
+    [ -n "$device" ] || {
+        echo "headless-capture: '$monitor' is not in the device list on $server" >&2
+        exit 1
+    }
+    printf '[Input]\nDevice=%s\nThreshold=25\nRecord=1\nDelaiHigh=00h00m00s100ms\nDelaiDown=00h00m02s000ms\n' \
+        "$device" >"$dir/bin/orlavec.ini"
+
+    paplay -d test "$dir/play.wav" &
+    local player=$!
+    parec -d test.monitor --format=u8 --rate=44100 --channels=1 --latency-msec=100 >/dev/null &
+    local parec_pid=$!
+    local metrics=() port="" scraper=""
+    if [ -n "$scrape" ]; then
+        port=$(python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
+        metrics=(--metrics "$port")
+    fi
+    (exec "$dir/bin/orlavec" --headless --config "$dir/bin/orlavec.ini" \
+        --device "$device" "${metrics[@]}" >"$dir/headless-$server.log") &
+    local headless_pid=$!
+    if [ -n "$scrape" ]; then
+        # As Prometheus does: a new connection and a whole exposition each time.
+        while sleep "$scrape"; do
+            curl -sf -o /dev/null "http://127.0.0.1:$port/metrics" && echo ok >>"$dir/scrapes-$server.txt"
+        done &
+        scraper=$!
+        pids+=("$scraper")
+    fi
+    DISPLAY=$display QT_QPA_PLATFORM=xcb "$dir/bin/orlavec" >"$dir/window-$server.log" 2>&1 &
+    local window_pid=$!
+    pids+=("$player" "$parec_pid" "$headless_pid" "$window_pid")
+
+    sleep "$settle"
+    local names=(parec headless window) procs=("$parec_pid" "$headless_pid" "$window_pid")
+    local before=() after=() i
+    for i in 0 1 2; do before[i]=$(cpu_ns "${procs[i]}"); done
+    local t0 t1
+    t0=$(date +%s%N)
+    sleep "$seconds"
+    for i in 0 1 2; do after[i]=$(cpu_ns "${procs[i]}"); done
+    t1=$(date +%s%N)
+    for i in 0 1 2; do
+        kill -0 "${procs[i]}" 2>/dev/null || {
+            echo "headless-capture: ${names[i]} stopped early on $server" >&2
+            exit 1
+        }
+        echo "$server ${names[i]} $(awk -v a="${before[i]}" -v b="${after[i]}" -v t0="$t0" -v t1="$t1" \
+            'BEGIN { printf "%.4f", (b - a) / (t1 - t0) * 100 }') $(peak_rss_kib "${procs[i]}")" \
+            >>"$dir/figures"
+    done
+    [ -z "$scraper" ] || kill "$scraper" 2>/dev/null || true
+    kill -TERM "$headless_pid" "$window_pid" "$parec_pid" "$player" 2>/dev/null || true
+    wait "$headless_pid" "$window_pid" "$parec_pid" "$player" 2>/dev/null || true
+    events=$(grep -c $'\tSignal \\(High\\|Down\\)$' "$dir/headless-$server.log" || true)
+    echo "$server: $events High/Down events logged by --headless"
+    if [ -n "$scrape" ]; then
+        echo "$server: metrics scraped every $scrape s, $(wc -l <"$dir/scrapes-$server.txt" 2>/dev/null || echo 0) scrapes answered"
+    fi
 }
 
-paplay -d test "$dir/play.wav" &
-player=$!
+: >"$dir/figures"
 
-metrics=()
-if [ -n "$scrape" ]; then
-    port=$(python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
-    metrics=(--metrics "$port")
-fi
+# --- PulseAudio. ---
+"$pulse_script" start "$dir/pulse" >/dev/null
+export PULSE_SERVER="unix:$dir/pulse/pulse.sock"
+measure PulseAudio
+"$pulse_script" stop "$dir/pulse" >/dev/null
 
-# /usr/bin/time gives the whole life (start-up included) and the peak RSS; /proc gives the
-# steady figure between two samples taken after start-up.
-/usr/bin/time -o "$dir/time.txt" -f "%U %S %e %M" \
-    "$orlavec" --headless --config "$dir/orlavec.ini" --device "$device" "${metrics[@]}" \
-    >"$dir/log.txt" &
-timer=$!
-pid=""
-for ((i = 0; i < 100; i++)); do
-    pid=$(pgrep -P "$timer" || true)
-    [ -z "$pid" ] || break
-    sleep 0.1
-done
-[ -n "$pid" ] || {
-    echo "headless-capture: orlavec did not start" >&2
+# --- PipeWire with its PulseAudio service, as a desktop runs it. ---
+mkdir -m700 "$dir/pipewire"
+setsid env XDG_RUNTIME_DIR="$dir/pipewire" dbus-run-session -- sh -c \
+    'pipewire & sleep 1; wireplumber & sleep 1; pipewire-pulse & wait' >"$dir/pipewire.log" 2>&1 &
+pipewire_pid=$!
+export PULSE_SERVER="unix:$dir/pipewire/pulse/native"
+wait_for 200 pactl info || {
+    cat "$dir/pipewire.log" >&2
+    echo "headless-capture: PipeWire did not start" >&2
     exit 1
 }
-if [ -n "$scrape" ]; then
-    # As Prometheus does: a new connection and a whole exposition each time.
-    while sleep "$scrape"; do
-        curl -sf -o /dev/null "http://127.0.0.1:$port/metrics" && echo ok >>"$dir/scrapes.txt"
-    done &
-    scraper=$!
-fi
-ticks() { awk '{ print $14 + $15 }' "/proc/$1/stat"; }
-hz=$(getconf CLK_TCK)
-sleep "$settle"
-t0=$(ticks "$pid")
-s0=$(date +%s.%N)
-sleep "$seconds"
-t1=$(ticks "$pid")
-s1=$(date +%s.%N)
-[ -z "$scraper" ] || kill "$scraper"
-scraper=""
-kill -TERM "$pid"
-wait "$timer"
-timer=""
+pactl load-module module-null-sink sink_name=test rate=44100 channels=1 >/dev/null
+wait_for 100 sh -c 'pactl list short sources | grep -q "test.monitor"'
+measure PipeWire
+kill -- -"$pipewire_pid" 2>/dev/null || true
+pipewire_pid=""
 
-read -r user sys elapsed rss_kib <"$dir/time.txt"
-events=$(grep -c $'\tSignal \\(High\\|Down\\)$' "$dir/log.txt" || true)
-echo "orlavec --headless, live capture from PulseAudio $(pulseaudio --version | cut -d' ' -f2)" \
-    "(null sink monitor, device $device), $events High/Down events logged"
-if [ -n "$scrape" ]; then
-    echo "metrics scraped every $scrape s: $(wc -l <"$dir/scrapes.txt" 2>/dev/null || echo 0) scrapes answered"
-fi
-awk -v t0="$t0" -v t1="$t1" -v s0="$s0" -v s1="$s1" -v hz="$hz" -v user="$user" -v sys="$sys" \
-    -v elapsed="$elapsed" -v rss="$rss_kib" -v settle="$settle" '
-    BEGIN {
-        steady = (t1 - t0) / hz / (s1 - s0) * 100
-        whole = (user + sys) / elapsed * 100
-        printf "%-44s %10s %8s\n", "figure", "measured", "target"
-        printf "%-44s %9.3f%% %8s  %s\n", sprintf("CPU, steady %.0f s after %d s of start-up", s1 - s0, settle),
-            steady, "0.2%", (steady <= 0.2 ? "met" : "MISSED")
-        printf "%-44s %9.3f%% %8s\n", sprintf("CPU, whole run of %.0f s (user %.2f s, sys %.2f s)", elapsed, user, sys),
-            whole, ""
-        printf "%-44s %7.1f MB %8s  %s\n", "peak RSS", rss * 1024 / 1e6, "15 MB", (rss * 1024 / 1e6 <= 15 ? "met" : "MISSED")
-    }'
+awk -v pulse="$(pulseaudio --version | cut -d' ' -f2)" -v pw="$(pipewire --version | awk '/libpipewire/ { print $NF; exit }')" \
+    -v seconds="$seconds" '
+    { cpu[$1 " " $2] = $3; rss[$1 " " $2] = $4; if (!($1 in seen)) { seen[$1] = 1; order[++n] = $1 } }
+    END {
+        printf "\nLive capture, %d s after %d s of start-up (PulseAudio %s, PipeWire %s):\n", seconds, 5, pulse, pw
+        printf "%-11s %-9s %11s %12s %10s\n", "server", "process", "CPU (core)", "vs parec", "peak RSS"
+        for (i = 1; i <= n; i++) {
+            s = order[i]
+            split("parec headless window", tools, " ")
+            for (j = 1; j <= 3; j++) {
+                k = s " " tools[j]
+                printf "%-11s %-9s %10.3f%% %11.2fx %7.1f MB\n", s, tools[j], cpu[k],
+                    cpu[k] / cpu[s " parec"], rss[k] / 1024
+            }
+        }
+        printf "\n%-11s %-32s %10s %8s\n", "server", "target", "measured", ""
+        for (i = 1; i <= n; i++) {
+            s = order[i]; r = cpu[s " headless"] / cpu[s " parec"]; m = rss[s " headless"] / 1024
+            printf "%-11s %-32s %9.2fx %8s\n", s, "--headless CPU <= 1.2x parec", r, (r <= 1.2 ? "met" : "MISSED")
+            printf "%-11s %-32s %7.1f MB %8s\n", s, "--headless peak RSS <= 15 MB", m, (m <= 15 ? "met" : "MISSED")
+        }
+    }' "$dir/figures"

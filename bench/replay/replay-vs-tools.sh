@@ -1,127 +1,214 @@
 #!/usr/bin/env bash
-# Replay throughput against other silence detectors, on the same one-hour recording in the
-# capture format (8-bit unsigned mono, 44,100 Hz WAV) of tone bursts and silences:
+# Replay speed and memory against other silence detectors, on recordings this script makes
+# itself from one generated minute of noise bursts (speech-like) and quiet stretches with a
+# noise floor at -50 dB, repeated for the whole length:
+#
+#   u8-44k.wav     8-bit unsigned mono, 44,100 Hz: the capture format, passed through as it is
+#   s16-48k.wav    16-bit stereo, 48,000 Hz WAV  \
+#   s16-48k.flac   the same samples in FLAC        > what real recordings are
+#   s16-48k.mp3    the same minute in MP3, 192 kb/s/
+#
+# Each is given to
 #
 #   orlavec --replay FILE                        the detector, in audio time
 #   ffmpeg -af silencedetect -f null -           ffmpeg's silence detection
-#   sox FILE -n silence ...                      sox's silence detection
-#   cat FILE > /dev/null                         reading the file: the floor
+#   sox FILE -n silence ...                      sox's (the capture format only: it is slow)
+#   cat FILE                                     reading the file: the floor
 #
-# Targets: replay at least 20 times as fast as ffmpeg, and at least half the speed of cat.
-# Uses hyperfine when it is installed, else the median of repeated runs.
+# with hyperfine (at least 3 runs each, page cache warm); one more run of each under
+# /usr/bin/time gives its peak RSS. Then the replay runs once more on recordings of
+# MEMORY_HOURS, whose peak RSS must be that of the short ones.
 #
-#   replay-vs-tools.sh ORLAVEC [HOURS]
+# Targets: on the 48 kHz recordings, replay at least 2 times as fast as ffmpeg; on the
+# capture format at least 20 times as fast as ffmpeg and as fast as cat; peak RSS the same
+# whatever the length.
+#
+#   replay-vs-tools.sh ORLAVEC [HOURS [MEMORY_HOURS]]     (defaults: 1 and 10)
+# The recordings go to a folder under $TMPDIR (10 hours of the WAV take 7 GB).
 set -euo pipefail
 
-orlavec=${1:?usage: replay-vs-tools.sh ORLAVEC [HOURS]}
+orlavec=${1:?usage: replay-vs-tools.sh ORLAVEC [HOURS [MEMORY_HOURS]]}
 hours=${2:-1}
-for tool in sox ffmpeg; do
+memory_hours=${3:-10}
+for tool in sox ffmpeg hyperfine /usr/bin/time; do
     command -v "$tool" >/dev/null || {
         echo "replay-vs-tools: $tool is needed" >&2
         exit 1
     }
 done
 
-dir=$(mktemp -d /tmp/orlavec-replay-bench-XXXXXX)
+dir=$(mktemp -d "${TMPDIR:-/tmp}/orlavec-replay-bench-XXXXXX")
 trap 'rm -rf "$dir"' EXIT
-file="$dir/hour.wav"
 export HOME="$dir" XDG_CONFIG_HOME="$dir/.config"
 printf '[Input]\nThreshold=25\n' >"$dir/orlavec.ini"
 
-# One minute of bursts and silences, of varied lengths so that some silences are shorter
-# than the Down delay (5 s) and some longer, repeated for the whole length. No dither: the
-# silences stay digital silence, as a capture of a quiet line would be close to.
+# One minute: bursts of pink noise at -8 dB and stretches of white noise at -50 dB, of varied
+# lengths so that some quiet stretches are shorter than the Down delay (5 s) and some longer.
+# No dither, so that every format holds the same samples.
 pattern=()
 i=0
-for part in "tone 3" "silence 8" "tone 0.5" "silence 2" "tone 12" "silence 20" "tone 1.5" "silence 13"; do
+for part in "loud 3" "quiet 8" "loud 0.5" "quiet 2" "loud 12" "quiet 20" "loud 1.5" "quiet 13"; do
     read -r kind length <<<"$part"
-    if [ "$kind" = tone ]; then
-        sox -D -n -r 44100 -c 1 -b 8 -e unsigned "$dir/p$i.wav" synth "$length" sine 1000 vol 0.5
+    if [ "$kind" = loud ]; then
+        sox -D -n -r 48000 -c 2 -b 16 "$dir/p$i.wav" synth "$length" pinknoise vol 0.4
     else
-        sox -D -n -r 44100 -c 1 -b 8 -e unsigned "$dir/p$i.wav" trim 0 "$length"
+        sox -D -n -r 48000 -c 2 -b 16 "$dir/p$i.wav" synth "$length" whitenoise vol 0.003
     fi
     pattern+=("$dir/p$i.wav")
     i=$((i + 1))
 done
 sox -D "${pattern[@]}" "$dir/minute.wav"
-sox -D "$dir/minute.wav" "$file" repeat $((hours * 60 - 1))
-rm -f "${pattern[@]}" "$dir/minute.wav"
-seconds=$(soxi -D "$file")
-size=$(stat -c %s "$file")
-echo "Recording: $(soxi -t "$file") $(soxi -e "$file" | tr '[:upper:]' '[:lower:]'), $(soxi -b "$file")-bit," \
-    "$(soxi -c "$file") channel, $(soxi -r "$file") Hz, ${seconds} s, $((size / 1048576)) MiB"
+rm -f "${pattern[@]}"
+ffmpeg -nostdin -loglevel error -i "$dir/minute.wav" -c:a libmp3lame -b:a 192k "$dir/minute.mp3"
+
+minutes_of() { awk -v h="$1" 'BEGIN { m = int(h * 60 + 0.5); print (m < 1 ? 1 : m) }'; }
+minutes=$(minutes_of "$hours")
+memory_minutes=$(minutes_of "$memory_hours")
+sox -D "$dir/minute.wav" -r 44100 -c 1 -b 8 -e unsigned "$dir/minute-u8.wav"
+
+formats=(u8-44k.wav s16-48k.wav s16-48k.flac s16-48k.mp3)
+# make MINUTES PREFIX FLAC_LEVEL: the four recordings, the minute repeated. The MP3 minutes
+# are joined without being encoded again; FLAC is encoded at its fastest for the long memory
+# runs, whose speed is not measured.
+make_recordings() {
+    local m=$1 prefix=$2 level=$3
+    # A RIFF WAVE file holds at most 4 GiB (6 hours of this): longer ones are written as
+    # Sony Wave64, which libsndfile reads the same way.
+    local type=wav
+    [ "$m" -le 360 ] || type=w64
+    sox -D "$dir/minute.wav" -t "$type" "$dir/$prefix-s16-48k.wav" repeat $((m - 1))
+    sox -D "$dir/minute-u8.wav" "$dir/$prefix-u8-44k.wav" repeat $((m - 1))
+    sox -D -t "$type" "$dir/$prefix-s16-48k.wav" -C "$level" "$dir/$prefix-s16-48k.flac"
+    for ((i = 0; i < m; i++)); do echo "file '$dir/minute.mp3'"; done >"$dir/list.txt"
+    ffmpeg -nostdin -loglevel error -f concat -safe 0 -i "$dir/list.txt" -c copy \
+        "$dir/$prefix-s16-48k.mp3"
+}
+make_recordings "$minutes" short 5
+for f in "${formats[@]}"; do
+    file="$dir/short-$f"
+    echo "Recording $f: $(ffprobe -v error -show_entries stream=codec_name,sample_rate,channels,duration \
+        -of default=noprint_wrappers=1 "$file" | tr '\n' ' ')$(($(stat -c %s "$file") / 1048576)) MiB"
+done
 
 # Comparable settings: the detector's threshold 25 of 255 is about -20 dB of full scale, its
 # Down delay 5 s; the other tools look for silences of 5 s under the same level.
 # The command lines are shell text, as hyperfine runs them; the paths are quoted into them.
 printf -v q_orlavec '%q' "$orlavec"
-printf -v q_file '%q' "$file"
 printf -v q_ini '%q' "$dir/orlavec.ini"
-replay_cmd="$q_orlavec --replay $q_file --config $q_ini --threshold 25 --high 100ms --down 5s"
-ffmpeg_cmd="ffmpeg -nostdin -hide_banner -i $q_file -af silencedetect=noise=-20dB:d=5 -f null -"
-sox_cmd="sox $q_file -n silence 1 0.1 10% -1 5 10%"
-cat_cmd="cat $q_file"
-names=(replay ffmpeg sox cat)
-commands=("$replay_cmd" "$ffmpeg_cmd" "$sox_cmd" "$cat_cmd")
-
-# What each detector found, so that the speeds compare the same work.
-bash -c "$replay_cmd" >"$dir/replay.txt"
-bash -c "$ffmpeg_cmd" 2>"$dir/ffmpeg.txt" >/dev/null
-echo "Found: orlavec $(grep -c $'\tSignal Down$' "$dir/replay.txt") Signal Down and" \
-    "$(grep -c $'\tSignal High$' "$dir/replay.txt") Signal High;" \
-    "ffmpeg $(grep -c 'silence_start' "$dir/ffmpeg.txt") silences of 5 s or more"
-echo
-
-# The slow tools take seconds a run: fewer runs of them.
-runs_of() { # name default
+command_of() { # tool file
+    local q_file
+    printf -v q_file '%q' "$2"
     case $1 in
-    ffmpeg | sox) echo 3 ;;
-    *) echo "$2" ;;
+    replay) echo "$q_orlavec --replay $q_file --config $q_ini --threshold 25 --high 100ms --down 5s" ;;
+    ffmpeg) echo "ffmpeg -nostdin -hide_banner -i $q_file -af silencedetect=noise=-20dB:d=5 -f null -" ;;
+    sox) echo "sox $q_file -n silence 1 0.1 10% -1 5 10%" ;;
+    cat) echo "cat $q_file" ;;
     esac
 }
+tools_of() { # format
+    case $1 in
+    u8-*) echo replay ffmpeg sox cat ;;
+    *) echo replay ffmpeg cat ;;
+    esac
+}
+runs_of() { # tool: the slow tools take seconds a run
+    case $1 in
+    ffmpeg | sox) echo 3 ;;
+    *) echo 5 ;;
+    esac
+}
+peak_rss_kib() { # command
+    /usr/bin/time -o "$dir/rss.txt" -f "%M" bash -c "$1" >/dev/null 2>&1
+    tail -n 1 "$dir/rss.txt"
+}
 
-# Each command's median wall time and its CPU time (user + system) a run, in seconds, into
-# $dir/times as "name wall cpu". The CPU time tells the work apart from waiting on a machine
-# that other jobs share.
+# What each detector found, so that the speeds compare the same work; the lossless
+# recordings hold the same samples, so they must give the same events.
+echo
+for f in "${formats[@]}"; do
+    bash -c "$(command_of replay "$dir/short-$f")" >"$dir/events-$f.txt"
+    bash -c "$(command_of ffmpeg "$dir/short-$f")" 2>"$dir/ffmpeg-$f.txt" >/dev/null
+    echo "Found in $f: orlavec $(grep -c $'\tSignal Down$' "$dir/events-$f.txt") Signal Down and" \
+        "$(grep -c $'\tSignal High$' "$dir/events-$f.txt") Signal High;" \
+        "ffmpeg $(grep -c 'silence_start' "$dir/ffmpeg-$f.txt") silences of 5 s or more"
+done
+if cmp -s "$dir/events-s16-48k.wav.txt" "$dir/events-s16-48k.flac.txt"; then
+    echo "The WAV and the FLAC give the same events."
+else
+    echo "The WAV and the FLAC give DIFFERENT events." >&2
+    exit 1
+fi
+echo
+
+# Each command's median wall time, its CPU time (user + system) a run, in seconds, and its
+# peak RSS, into $dir/times as "format tool wall cpu rss_kib". The CPU time tells the work
+# apart from waiting on a machine that other jobs share.
 : >"$dir/times"
-if command -v hyperfine >/dev/null; then
-    echo "Timing with $(hyperfine --version), page cache warm:"
-    for n in "${!names[@]}"; do
-        runs=$(runs_of "${names[$n]}" 10)
+echo "Timing with $(hyperfine --version), page cache warm ..."
+for f in "${formats[@]}"; do
+    for tool in $(tools_of "$f"); do
+        command=$(command_of "$tool" "$dir/short-$f")
         # Its warnings about outliers go to a file: the table says what matters.
-        hyperfine --style basic --warmup 1 --runs "$runs" --export-csv "$dir/h.csv" \
-            --command-name "${names[$n]}" "${commands[$n]}" >/dev/null 2>"$dir/h.err" || {
+        hyperfine --style basic --warmup 1 --runs "$(runs_of "$tool")" --export-csv "$dir/h.csv" \
+            --command-name "$tool" "$command" >/dev/null 2>"$dir/h.err" || {
             cat "$dir/h.err" >&2
             exit 1
         }
-        awk -F, -v name="${names[$n]}" 'NR == 2 { print name, $4, $5 + $6 }' "$dir/h.csv" >>"$dir/times"
+        rss=$(peak_rss_kib "$command")
+        awk -F, -v f="$f" -v tool="$tool" -v rss="$rss" \
+            'NR == 2 { print f, tool, $4, $5 + $6, rss }' "$dir/h.csv" >>"$dir/times"
     done
-else
-    echo "Timing: median of repeated runs (hyperfine is not installed), page cache warm:"
-    for n in "${!names[@]}"; do
-        runs=$(runs_of "${names[$n]}" 11)
-        bash -c "${commands[$n]}" >/dev/null 2>&1
-        for ((r = 0; r < runs; r++)); do
-            /usr/bin/time -o "$dir/t.txt" -f "%e %U %S" bash -c "${commands[$n]}" >/dev/null 2>&1
-            awk '{ printf "%.3f %.3f\n", $1, $2 + $3 }' "$dir/t.txt"
-        done >"$dir/runs"
-        wall=$(cut -d' ' -f1 "$dir/runs" | sort -g | awk '{ t[NR] = $1 } END { print t[int((NR + 1) / 2)] }')
-        cpu=$(cut -d' ' -f2 "$dir/runs" | sort -g | awk '{ t[NR] = $1 } END { print t[int((NR + 1) / 2)] }')
-        echo "${names[$n]} $wall $cpu" >>"$dir/times"
+done
+
+# The same replays on recordings ten times as long (unless told otherwise): peak RSS only.
+: >"$dir/memory"
+if [ "$memory_hours" != 0 ]; then
+    echo "Making the $memory_hours-hour recordings ..."
+    make_recordings "$memory_minutes" long 0
+    for f in "${formats[@]}"; do
+        echo "$f $(peak_rss_kib "$(command_of replay "$dir/long-$f")")" >>"$dir/memory"
+        rm -f "$dir/long-$f"
     done
 fi
 
-awk -v hours="$(awk -v s="$seconds" 'BEGIN { print s / 3600 }')" '
-    { name[NR] = $1; t[NR] = $2; cpu[NR] = $3; index_of[$1] = NR }
+awk -v hours="$(awk -v m="$minutes" 'BEGIN { print m / 60 }')" -v memory_hours="$memory_hours" '
+    FILENAME ~ /times$/ {
+        key = $1 " " $2; wall[key] = $3; cpu[key] = $4; rss[key] = $5
+        if (!($1 in seen)) { seen[$1] = 1; order[++n] = $1 }
+        tools[$1] = tools[$1] " " $2
+        next
+    }
+    { long_rss[$1] = $2 }
     END {
-        printf "\n%-8s %10s %10s %18s %18s\n", "tool", "wall (s)", "CPU (s)", "audio h per s", "replay faster x"
-        for (i = 1; i <= NR; i++) {
-            printf "%-8s %10.3f %10.3f %18.1f %18.2f\n", name[i], t[i], cpu[i], hours / t[i],
-                t[i] / t[index_of["replay"]]
+        printf "\n%-13s %-7s %9s %9s %10s %14s %15s\n", "recording", "tool", "wall (s)", "CPU (s)",
+            "peak RSS", "audio h per s", "replay faster x"
+        for (i = 1; i <= n; i++) {
+            f = order[i]; m = split(tools[f], t, " ")
+            for (j = 1; j <= m; j++) {
+                k = f " " t[j]
+                printf "%-13s %-7s %9.3f %9.3f %7.1f MB %14.1f %15.2f\n", f, t[j], wall[k], cpu[k],
+                    rss[k] / 1024, hours / wall[k], wall[k] / wall[f " replay"]
+            }
         }
-        r = index_of["replay"]; f = index_of["ffmpeg"]; c = index_of["cat"]
-        printf "\nreplay vs ffmpeg: %.1f times as fast (target >= 20): %s; by CPU time %.1f\n",
-            t[f] / t[r], (t[f] / t[r] >= 20 ? "met" : "MISSED"), cpu[f] / cpu[r]
-        printf "replay vs cat:    %.2f of the floor speed (target >= 0.5): %s; by CPU time %.2f\n",
-            t[c] / t[r], (t[c] / t[r] >= 0.5 ? "met" : "MISSED"), cpu[c] / cpu[r]
-    }' "$dir/times"
+        printf "\n%-13s %9s %10s %8s %s\n", "recording", "target", "measured", "by CPU", "ratio"
+        for (i = 1; i <= n; i++) {
+            f = order[i]; r = f " replay"; g = f " ffmpeg"; c = f " cat"
+            goal = (f ~ /^u8/) ? 20 : 2
+            x = wall[g] / wall[r]
+            printf "%-13s %9s %9.2fx %7.2fx replay vs ffmpeg: %s\n", f, ">= " goal "x", x,
+                cpu[g] / cpu[r], (x >= goal ? "met" : "MISSED")
+            if (f ~ /^u8/) {
+                x = wall[c] / wall[r]
+                printf "%-13s %9s %9.2fx %7.2fx replay vs cat: %s\n", f, ">= 1x", x, cpu[c] / cpu[r],
+                    (x >= 1 ? "met" : "MISSED")
+            }
+        }
+        if (memory_hours > 0) {
+            printf "\n%-13s %14s %14s %s\n", "recording", "peak RSS " hours " h", "peak RSS " memory_hours " h", "flat"
+            for (i = 1; i <= n; i++) {
+                f = order[i]; s = rss[f " replay"] / 1024; l = long_rss[f] / 1024
+                # Flat: within 1 MB, what the C library and the kernel vary by from run to run.
+                printf "%-13s %11.1f MB %11.1f MB %s\n", f, s, l, (l - s <= 1 ? "met" : "MISSED")
+            }
+        }
+    }' "$dir/times" "$dir/memory"

@@ -1,17 +1,25 @@
 #include "app/Replay.h"
+#include "audio/convert/CaptureConverter.h"
 #include "audio/convert/RecordingReader.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <sndfile.h>
+extern "C" {
+#include <libavutil/channel_layout.h>
+#include <libswresample/swresample.h>
+}
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <random>
 #include <sstream>
 #include <vector>
+
+#include <fcntl.h>
 
 using namespace orlavec;
 using ::testing::ElementsAre;
@@ -391,6 +399,184 @@ TEST_F(ReplayTest, FilesThatAreNotAudioAreRefused) {
         EXPECT_NE(reader.ErrorText().find(path), std::string::npos) << reader.ErrorText();
     }
 }
+
+// The converter's threads give what one plain run gives over the whole recording: read in
+// order by libsndfile, the channels' mean, one resampler run with a little silence after the
+// end (cut to the recording's length), each sample quantised as a capture device does. Long
+// recordings in PCM, FLAC, MP3 and Vorbis are converted in segments by two threads; the
+// others (short ones, Opus) are decoded by one thread and resampled by another. Through a
+// pipe, which the caller's thread converts, it is the same again, in the formats that
+// libsndfile reads from a pipe (its FLAC decoder loses its way in one; opening an MP3 from
+// one, libsndfile 1.2.0 reads before the start of its own buffer).
+struct TConvertCase {
+    const char* Name;
+    int Format;
+    int Rate;
+    int Channels;
+    double Seconds;
+    bool Piped;
+};
+
+void PrintTo(const TConvertCase& c, std::ostream* os) {
+    *os << c.Name;
+}
+
+const TConvertCase kConvertCases[] = {
+    {"s16-stereo-48000.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_16, 48000, 2, 9.1, true},
+    {"s16-stereo-44100.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_16, 44100, 2, 7.3, true},
+    {"u8-stereo-22050.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_U8, 22050, 2, 0.5, true},
+    {"s16-mono-8000.aiff", SF_FORMAT_AIFF | SF_FORMAT_PCM_16, 8000, 1, 40.0, true},
+    {"float-3ch-96000.wav", SF_FORMAT_WAV | SF_FORMAT_FLOAT, 96000, 3, 4.2, true},
+    {"s16-mono-2822400.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_16, 2822400, 1, 0.7, true},
+    {"s24-mono-48000.flac", SF_FORMAT_FLAC | SF_FORMAT_PCM_24, 48000, 1, 6.01, false},
+    {"s16-5ch-32000.flac", SF_FORMAT_FLAC | SF_FORMAT_PCM_16, 32000, 5, 9.0, false},
+    {"vorbis-stereo-48000.ogg", SF_FORMAT_OGG | SF_FORMAT_VORBIS, 48000, 2, 6.5, true},
+    {"layer3-stereo-48000.mp3", SF_FORMAT_MPEG | SF_FORMAT_MPEG_LAYER_III, 48000, 2, 8.2, false},
+    {"opus-mono-48000.opus", SF_FORMAT_OGG | SF_FORMAT_OPUS, 48000, 1, 6.5, true},
+};
+
+std::vector<std::uint8_t> ConvertInOneRun(const std::string& path) {
+    SF_INFO info{};
+    SNDFILE* file = sf_open(path.c_str(), SFM_READ, &info);
+    EXPECT_NE(file, nullptr);
+    const auto frames = static_cast<std::size_t>(info.frames);
+    const auto channels = static_cast<std::size_t>(info.channels);
+    std::vector<float> interleaved(frames * channels);
+    EXPECT_EQ(sf_readf_float(file, interleaved.data(), info.frames), info.frames);
+    sf_close(file);
+    std::vector<float> mono(frames);
+    for (std::size_t f = 0; f < frames; ++f) {
+        float sum = 0;
+        for (std::size_t c = 0; c < channels; ++c) {
+            sum += interleaved[f * channels + c];
+        }
+        mono[f] = sum / static_cast<float>(channels);
+    }
+    std::vector<float> resampled = mono;
+    if (info.samplerate != 44100) {
+        // More silence than the filter reaches, which is wider going down in rate.
+        const auto widening = static_cast<std::size_t>((info.samplerate + 44099) / 44100);
+        mono.resize(frames + 64 * widening, 0.0f);
+        AVChannelLayout layout = AV_CHANNEL_LAYOUT_MONO;
+        SwrContext* swr = nullptr;
+        EXPECT_GE(swr_alloc_set_opts2(&swr, &layout, AV_SAMPLE_FMT_FLT, 44100, &layout,
+                                      AV_SAMPLE_FMT_FLT, info.samplerate, 0, nullptr),
+                  0);
+        EXPECT_GE(swr_init(swr), 0);
+        resampled.assign(
+            static_cast<std::size_t>(swr_get_out_samples(swr, static_cast<int>(mono.size()))) + 1,
+            0.0f);
+        auto* out = reinterpret_cast<std::uint8_t*>(resampled.data());
+        const auto* in = reinterpret_cast<const std::uint8_t*>(mono.data());
+        int done = swr_convert(swr, &out, static_cast<int>(resampled.size()), &in,
+                               static_cast<int>(mono.size()));
+        EXPECT_GE(done, 0);
+        resampled.resize(static_cast<std::size_t>(done));
+        for (int n = 1; n > 0;) { // what it still holds
+            std::vector<float> rest(4096);
+            out = reinterpret_cast<std::uint8_t*>(rest.data());
+            n = swr_convert(swr, &out, static_cast<int>(rest.size()), nullptr, 0);
+            resampled.insert(resampled.end(), rest.begin(), rest.begin() + std::max(n, 0));
+        }
+        swr_free(&swr);
+        resampled.resize(static_cast<std::size_t>(
+            std::llround(static_cast<double>(frames) * 44100 / info.samplerate)));
+    }
+    std::vector<std::uint8_t> bytes;
+    for (const float v : resampled) {
+        const auto s16 = static_cast<std::int32_t>(std::lrintf(std::clamp(v, -1.0f, 1.0f) * 32767));
+        bytes.push_back(static_cast<std::uint8_t>((s16 >> 8) + 128));
+    }
+    return bytes;
+}
+
+// Everything `converter` gives, block after block, up to its end.
+void ConvertAll(TCaptureConverter& converter, std::vector<std::uint8_t>& converted) {
+    std::vector<std::uint8_t> block;
+    std::string error;
+    for (;;) {
+        ASSERT_TRUE(converter.Next(block, error)) << error;
+        if (block.empty()) {
+            return;
+        }
+        converted.insert(converted.end(), block.begin(), block.end());
+    }
+}
+
+void ExpectSameSamples(const std::vector<std::uint8_t>& converted,
+                       const std::vector<std::uint8_t>& expected, const char* how) {
+    ASSERT_EQ(converted.size(), expected.size()) << how;
+    const auto first = std::mismatch(converted.begin(), converted.end(), expected.begin());
+    EXPECT_TRUE(first.first == converted.end())
+        << how << ": first difference at frame " << first.first - converted.begin();
+}
+
+class ConverterThreads : public ReplayTest, public ::testing::WithParamInterface<TConvertCase> {};
+
+TEST_P(ConverterThreads, GiveWhatOneRunOverTheWholeRecordingGives) {
+    const TConvertCase& c = GetParam();
+    const std::string path = Dir + "/" + c.Name;
+    SF_INFO info{};
+    info.samplerate = c.Rate;
+    info.channels = c.Channels;
+    info.format = c.Format;
+    const auto frames = static_cast<std::size_t>(std::llround(c.Seconds * c.Rate));
+    // Bursts of noise and silences, so that the resampler's filter has edges to ring on.
+    std::vector<float> written(frames * static_cast<std::size_t>(c.Channels));
+    std::mt19937 random(11);
+    std::uniform_real_distribution<float> sample(-0.9f, 0.9f);
+    for (std::size_t i = 0; i < written.size(); ++i) {
+        const std::size_t f = i / static_cast<std::size_t>(c.Channels);
+        written[i] = (f / 5000) % 3 == 2 ? 0.0f : sample(random);
+    }
+    SNDFILE* file = sf_open(path.c_str(), SFM_WRITE, &info);
+    ASSERT_NE(file, nullptr) << sf_strerror(nullptr);
+    sf_writef_float(file, written.data(), static_cast<sf_count_t>(frames));
+    sf_close(file);
+    const std::vector<std::uint8_t> expected = ConvertInOneRun(path);
+
+    {
+        TCaptureConverter converter;
+        std::string error;
+        ASSERT_TRUE(converter.Start(path, error)) << error;
+        std::vector<std::uint8_t> converted;
+        ConvertAll(converter, converted);
+        ExpectSameSamples(converted, expected, "by its path");
+    }
+    if (!c.Piped) {
+        return;
+    }
+    // Through a pipe from another process, as a shell hands a recording to standard input.
+    std::FILE* cat = ::popen(("cat '" + path + "'").c_str(), "r");
+    ASSERT_NE(cat, nullptr);
+    const int fd = ::fcntl(::fileno(cat), F_DUPFD_CLOEXEC, 0);
+    std::vector<std::uint8_t> converted;
+    {
+        SF_INFO piped{};
+        SNDFILE* input = sf_open_fd(fd, SFM_READ, &piped, SF_TRUE);
+        TCaptureConverter converter;
+        std::string error;
+        const bool started =
+            input != nullptr && converter.Start(input, piped, fd, 0, "the pipe", error);
+        EXPECT_TRUE(started) << sf_strerror(nullptr) << error;
+        if (started) {
+            ConvertAll(converter, converted);
+        }
+    } // closes the pipe, so that cat ends even when the converter stopped early
+    ::pclose(cat);
+    ExpectSameSamples(converted, expected, "through a pipe");
+}
+
+INSTANTIATE_TEST_SUITE_P(Formats, ConverterThreads, ::testing::ValuesIn(kConvertCases),
+                         [](const auto& info) {
+                             std::string name = info.param.Name;
+                             for (char& ch : name) {
+                                 if (!std::isalnum(static_cast<unsigned char>(ch))) {
+                                     ch = '_';
+                                 }
+                             }
+                             return name;
+                         });
 
 TEST(AudioTimeText, Format) {
     EXPECT_EQ(AudioTimeText(0), "00:00:00.000");

@@ -1,9 +1,9 @@
 #include "audio/convert/RecordingReader.h"
 
+#include "audio/convert/CaptureConverter.h"
 #include "core/RiffData.h"
 
 #include <sndfile.h>
-#include <soxr.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -22,25 +22,9 @@ namespace {
 struct TSndFileCloser {
     void operator()(SNDFILE* f) const { sf_close(f); }
 };
-struct TSoxrDeleter {
-    void operator()(soxr_t s) const { soxr_delete(s); }
-};
-
-constexpr std::size_t kBlockFrames = 16384;
-// What one call of the resampler may give: its input is cut so that the output fits,
-// whatever the rate of the recording (at 1,000 Hz a frame gives 44 samples).
-constexpr std::size_t kResampledRoom = 1 << 16;
 // No capture device delivers sound sampled more slowly; slower "recordings" are data of
 // another kind, and every frame of them would become dozens of samples here.
 constexpr int kMinRate = 1000;
-
-// What a capture device does with a sample: float to 16 bits, then the top byte, offset
-// to unsigned.
-std::uint8_t Quantise(float v) {
-    v = std::clamp(v, -1.0f, 1.0f);
-    const auto s16 = static_cast<std::int32_t>(std::lrintf(v * 32767.0f));
-    return static_cast<std::uint8_t>((s16 >> 8) + 128);
-}
 
 // The samples of a recording in the capture format, read in large blocks: one system call
 // per block, and the block stays in the processor's cache while its buffers are measured.
@@ -115,15 +99,11 @@ struct TRecordingReader::TState {
     std::unique_ptr<SNDFILE, TSndFileCloser> File;
     SF_INFO Info{};
     bool Raw = false;
-    std::unique_ptr<std::remove_pointer_t<soxr_t>, TSoxrDeleter> Resampler;
-    std::vector<float> Interleaved;
-    std::vector<float> Mono;
-    std::vector<float> Resampled;
-    std::size_t InputFrames = kBlockFrames; // read from the file at a time
-    std::size_t ResampledPos = 0;
-    std::size_t ResampledLen = 0;
-    bool FileEnded = false;
-    bool Flushed = false;
+    // Other recordings, converted on threads of their own where they are regular files.
+    TCaptureConverter Converter;
+    std::vector<std::uint8_t> Converted;
+    std::size_t ConvertedPos = 0;
+    bool Ended = false;
     // The samples of a recording in the capture format, read straight from the file.
     TBlockReader Block;
     std::vector<std::uint8_t> View;
@@ -146,6 +126,8 @@ bool TRecordingReader::Open(const std::string& path) {
         FState.reset();
         return false;
     }
+    // Where libsndfile starts reading: standard input need not be at the start of its file.
+    const off_t start = ::lseek(fd, 0, SEEK_CUR);
     s.File.reset(sf_open_fd(fd, SFM_READ, &s.Info, SF_TRUE)); // closes fd when it fails
     if (!s.File) {
         FError = "Cannot read '" + path + "': " + sf_strerror(nullptr);
@@ -177,18 +159,12 @@ bool TRecordingReader::Open(const std::string& path) {
                          static_cast<std::size_t>(s.Info.frames));
         }
     }
-    if (!s.Raw && s.Info.samplerate != kRate) {
-        soxr_error_t error = nullptr;
-        const soxr_io_spec_t io = soxr_io_spec(SOXR_FLOAT32_I, SOXR_FLOAT32_I);
-        const soxr_quality_spec_t quality = soxr_quality_spec(SOXR_HQ, 0);
-        s.Resampler.reset(soxr_create(s.Info.samplerate, kRate, 1, &error, &io, &quality, nullptr));
-        if (error != nullptr) {
-            FError = "Cannot resample '" + path + "': " + error;
-            FState.reset();
-            return false;
-        }
-        s.InputFrames = std::clamp<std::size_t>(
-            kResampledRoom * static_cast<std::size_t>(s.Info.samplerate) / kRate, 1, kBlockFrames);
+    if (s.Raw) {
+        return true;
+    }
+    if (!s.Converter.Start(s.File.release(), s.Info, fd, std::max<off_t>(start, 0), path, FError)) {
+        FState.reset();
+        return false;
     }
     return true;
 }
@@ -258,63 +234,28 @@ bool TRecordingReader::Read(std::uint8_t* out, std::size_t count, std::size_t& g
             }
             got += static_cast<std::size_t>(n);
         }
-    } else {
-        const auto channels = static_cast<std::size_t>(s.Info.channels);
-        while (got < count) {
-            if (s.ResampledPos < s.ResampledLen) {
-                const std::size_t n = std::min(count - got, s.ResampledLen - s.ResampledPos);
-                for (std::size_t i = 0; i < n; ++i) {
-                    out[got + i] = Quantise(s.Resampled[s.ResampledPos + i]);
-                }
-                got += n;
-                s.ResampledPos += n;
-                continue;
-            }
-            if (s.FileEnded && (!s.Resampler || s.Flushed)) {
-                break;
-            }
-            std::size_t frames = 0;
-            if (!s.FileEnded) {
-                s.Interleaved.resize(s.InputFrames * channels);
-                const sf_count_t n = sf_readf_float(s.File.get(), s.Interleaved.data(),
-                                                    static_cast<sf_count_t>(s.InputFrames));
-                frames = n > 0 ? static_cast<std::size_t>(n) : 0;
-                s.FileEnded = frames == 0;
-                s.Mono.resize(frames);
-                for (std::size_t f = 0; f < frames; ++f) {
-                    float sum = 0;
-                    for (std::size_t c = 0; c < channels; ++c) {
-                        sum += s.Interleaved[f * channels + c];
-                    }
-                    s.Mono[f] = sum / static_cast<float>(channels);
-                }
-            }
-            if (!s.Resampler) {
-                s.Resampled.swap(s.Mono);
-                s.ResampledLen = frames;
-                s.ResampledPos = 0;
-                continue;
-            }
-            // At the end, a null input flushes what the resampler still holds. The margin
-            // takes what the resampler held back from earlier input.
-            const std::size_t room = kResampledRoom + 1024;
-            s.Resampled.resize(room);
-            std::size_t done = 0;
-            soxr_error_t error =
-                soxr_process(s.Resampler.get(), s.FileEnded ? nullptr : s.Mono.data(), frames,
-                             nullptr, s.Resampled.data(), room, &done);
-            if (error != nullptr) {
-                FError = std::string("Resampling failed: ") + error;
-                return false;
-            }
-            s.Flushed = s.FileEnded && done == 0;
-            s.ResampledLen = done;
-            s.ResampledPos = 0;
+        if (sf_error(s.File.get()) != SF_ERR_NO_ERROR) {
+            FError = std::string("Reading failed: ") + sf_strerror(s.File.get());
+            return false;
         }
+        return true;
     }
-    if (sf_error(s.File.get()) != SF_ERR_NO_ERROR) {
-        FError = std::string("Reading failed: ") + sf_strerror(s.File.get());
-        return false;
+    while (got < count) {
+        if (s.ConvertedPos < s.Converted.size()) {
+            const std::size_t n = std::min(count - got, s.Converted.size() - s.ConvertedPos);
+            std::memcpy(out + got, s.Converted.data() + s.ConvertedPos, n);
+            got += n;
+            s.ConvertedPos += n;
+            continue;
+        }
+        if (s.Ended) {
+            break;
+        }
+        if (!s.Converter.Next(s.Converted, FError)) {
+            return false;
+        }
+        s.ConvertedPos = 0;
+        s.Ended = s.Converted.empty();
     }
     return true;
 }

@@ -11,8 +11,9 @@ namespace orlavec {
 
 // Reads a recording in any format that libsndfile reads and hands it out in the capture
 // format, 8-bit unsigned mono at 44,100 Hz, converted the way a capture device converts:
-// channels mixed down, resampled with libsoxr, then quantised through 16 bits. A recording
-// already in that format comes out byte for byte as it is stored.
+// channels mixed down, resampled with libswresample, then quantised through 16 bits. A
+// recording already in that format comes out byte for byte as it is stored. A regular file is
+// decoded on threads of their own, a few blocks ahead of the caller.
 class TRecordingReader final {
 public:
     // In libsndfile's own type.
