@@ -94,6 +94,8 @@ TConfigValues LoadConfigValues(const TIniFile& ini, const std::string& windowSec
         {input, "ShellDown", defaults.ShellDown},
         {input, "ParamDown", defaults.ParamDown},
         {windowSection, "Notify", ""}, // later than the others, which older files lack
+        {input, "DeviceName", defaults.DeviceName},
+        {input, "Resume", ""},
     });
     const auto number = [&t](std::size_t i, int fallback) {
         return IniParseInteger(t[i]).value_or(fallback);
@@ -114,6 +116,8 @@ TConfigValues LoadConfigValues(const TIniFile& ini, const std::string& windowSec
     v.DelaiDown = t[11];
     v.ShellDown = t[12];
     v.ParamDown = t[13];
+    v.DeviceName = t[15];
+    v.Resume = number(16, defaults.Resume ? 1 : 0) != 0;
     return v;
 }
 
@@ -174,6 +178,7 @@ TSaveResult SaveConfigValues(TIniFile& ini, const std::string& windowSection,
                          ini.WriteInteger(windowSection, "WindowState", values.WindowState) &&
                          ini.WriteBool(windowSection, "Notify", values.Notify) &&
                          ini.WriteInteger(input, "Device", values.Device) &&
+                         ini.WriteString(input, "DeviceName", ProtectIniText(values.DeviceName)) &&
                          ini.WriteInteger(input, "Threshold", values.Threshold) &&
                          ini.WriteBool(input, "Record", values.Record) &&
                          ini.WriteString(input, "DelaiHigh", ProtectIniText(values.DelaiHigh)) &&
