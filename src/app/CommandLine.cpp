@@ -334,7 +334,8 @@ Options for --headless and --replay:
       --json             write each log line as one JSON object: "time" (ISO 8601
                          with milliseconds and offset; with --replay, the audio
                          time in milliseconds), "event" (Start, Stop, High, Down,
-                         NotStarted, Note), "level", "threshold", "device"
+                         NotStarted, Note; Lost, Missing, Stalled for the
+                         input), "level", "threshold", "device"
       --metrics [ADDRESS:]PORT
                          with --headless: serve Prometheus metrics at
                          http://ADDRESS:PORT/metrics; ADDRESS is 127.0.0.1 unless

@@ -20,17 +20,43 @@ int FindInput(const std::vector<std::string>& names, const std::string& name, in
                : -1;
 }
 
-void TInputWatch::Log(const std::string& text) {
-    FHost.AppendLog(FHost.DateTimeText() + "\t" + text);
+const char* InputProblemText(TInputProblem problem) {
+    switch (problem) {
+    case TInputProblem::Lost:
+        return "Input lost";
+    case TInputProblem::Missing:
+        return "Input missing";
+    case TInputProblem::Stalled:
+        return "Input stalled";
+    case TInputProblem::None:
+        break;
+    }
+    return "";
+}
+
+void TInputWatch::Log(TLogKind kind, const std::string& text) {
+    TLogEntry entry;
+    entry.Kind = kind;
+    entry.Text = text;
+    entry.Level = FHost.MeterValue();
+    entry.Threshold = FHost.ThresholdPosition();
+    FHost.AppendLogEntry(entry);
+}
+
+void TInputWatch::ReportProblem(TInputProblem problem) {
+    const TLogKind kind = problem == TInputProblem::Lost      ? TLogKind::InputLost
+                          : problem == TInputProblem::Missing ? TLogKind::InputMissing
+                                                              : TLogKind::InputStalled;
+    Log(kind, std::string(InputProblemText(problem)) + ": " + FWatchHost.InputText());
+    FWatchHost.ShowInputProblem(problem);
 }
 
 bool TInputWatch::Capturing() const {
     return FHost.InputActive();
 }
 
-void TInputWatch::BeginWaiting(const std::string& text) {
-    Log(text);
-    FWatchHost.ShowInputProblem(text, true);
+void TInputWatch::BeginWaiting(TInputProblem problem) {
+    ReportProblem(problem);
     if (!FResume) {
         FState = TInputState::Idle;
         return;
@@ -45,14 +71,14 @@ void TInputWatch::BeginWaiting(const std::string& text) {
 void TInputWatch::StartCapture() {
     FRetryMs = kFirstRetryMs;
     if (FResume && !FWatchHost.InputPresent()) {
-        BeginWaiting("Input missing: " + FWatchHost.InputText());
+        BeginWaiting(TInputProblem::Missing);
         return;
     }
     FDetector.StartCapture();
     if (Capturing()) {
         FState = TInputState::Capturing;
         FLastBuffer = FClock.GetTickCount();
-        FWatchHost.ShowInputProblem("", true);
+        FWatchHost.ShowInputProblem(TInputProblem::None);
     } else {
         FState = TInputState::Idle; // the component has said why
     }
@@ -61,7 +87,7 @@ void TInputWatch::StartCapture() {
 void TInputWatch::StopCapture() {
     const TInputState was = FState;
     FState = TInputState::Idle;
-    FWatchHost.ShowInputProblem("", true);
+    FWatchHost.ShowInputProblem(TInputProblem::None);
     if (was == TInputState::Stalled && Capturing()) {
         // "Signal Stop" was logged when the input stalled.
         FHost.SetInputActive(false);
@@ -93,9 +119,9 @@ void TInputWatch::BufferArrived() {
     FLastBuffer = FClock.GetTickCount();
     if (FState == TInputState::Stalled) {
         FState = TInputState::Capturing;
-        FWatchHost.ShowInputProblem("", true);
+        FWatchHost.ShowInputProblem(TInputProblem::None);
         FDetector.SetSignalState(ssNone);
-        Log("Signal Start");
+        Log(TLogKind::Start, "Signal Start");
     } else if (FState != TInputState::Capturing) {
         FState = TInputState::Capturing;
     }
@@ -103,7 +129,7 @@ void TInputWatch::BufferArrived() {
 
 void TInputWatch::InputEnded() {
     FRetryMs = kFirstRetryMs;
-    BeginWaiting("Input lost: " + FWatchHost.InputText());
+    BeginWaiting(TInputProblem::Lost);
 }
 
 void TInputWatch::DevicesChanged() {
@@ -115,9 +141,12 @@ void TInputWatch::DevicesChanged() {
 void TInputWatch::TryResume() {
     FWatchHost.SetResuming(true);
     if (FWatchHost.InputPresent()) {
-        FDetector.StartCapture();
-        if (!Capturing()) {
-            FDetector.StopCapture(); // each "Signal Start" has its "Signal Stop"
+        // Opened before the detector is told, so that a failed attempt logs nothing; the
+        // detector's start then finds the input open and logs "Signal Start".
+        FHost.SetInputDeviceID(FHost.SelectedDeviceIndex() - 1);
+        FHost.SetInputActive(true);
+        if (Capturing()) {
+            FDetector.StartCapture();
         }
     }
     FWatchHost.SetResuming(false);
@@ -126,7 +155,7 @@ void TInputWatch::TryResume() {
         FState = TInputState::Capturing;
         FLastBuffer = now;
         FRetryMs = kFirstRetryMs;
-        FWatchHost.ShowInputProblem("", true);
+        FWatchHost.ShowInputProblem(TInputProblem::None);
         return;
     }
     FRetryMs = std::min(FRetryMs * 2, kLongestRetryMs);
@@ -142,10 +171,8 @@ void TInputWatch::CounterTimerOnTimer() {
         // Nothing is measured any more: no event may fire from what was heard before.
         FHost.SetMeterValue(0);
         FDetector.SetSignalState(ssNone);
-        Log("Signal Stop");
-        const std::string text = "Input stalled: " + FWatchHost.InputText();
-        Log(text);
-        FWatchHost.ShowInputProblem(text, false);
+        Log(TLogKind::Stop, "Signal Stop");
+        ReportProblem(TInputProblem::Stalled);
     } else if (FState == TInputState::Waiting && static_cast<std::int32_t>(now - FNextTry) >= 0) {
         TryResume();
     }

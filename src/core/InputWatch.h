@@ -16,6 +16,18 @@ namespace orlavec {
 // not there.
 int FindInput(const std::vector<std::string>& names, const std::string& name, int number);
 
+// What is wrong with the chosen input.
+enum class TInputProblem {
+    None,
+    Lost,    // it went away while capturing (unplugged, the server gone)
+    Missing, // it was not there when capture was to start
+    Stalled, // it is open but delivers nothing
+};
+
+// "Input lost", "Input missing", "Input stalled"; "" for None. The log line adds ": " and the
+// input's name.
+const char* InputProblemText(TInputProblem problem);
+
 // What the watch needs from its host besides the detector's host.
 class TInputWatchHost {
 public:
@@ -24,9 +36,8 @@ public:
     virtual std::string InputText() const = 0;
     // Lists the inputs again and tells whether the chosen one is there now.
     virtual bool InputPresent() = 0;
-    // A problem of the input to show beside the log (the tray tooltip), or "" when it is over.
-    // Lost is false for a stall, whose stream stays open.
-    virtual void ShowInputProblem(const std::string& text, bool lost) = 0;
+    // A problem of the input to show beside the log (the tray tooltip); None when it is over.
+    virtual void ShowInputProblem(TInputProblem problem) = 0;
     // While a resume attempt runs, the component's failures are not for a message box.
     virtual void SetResuming(bool resuming) = 0;
 };
@@ -41,7 +52,8 @@ enum class TInputState {
 // Notices an input that ends by itself, goes missing or stops delivering, logs it and shows
 // it, and resumes capture when the input (known by its name) or the sound server comes
 // back, trying again at growing intervals. A lost input launches nothing. The detector's
-// own StartCapture and StopCapture still log "Signal Start" and "Signal Stop".
+// own StartCapture and StopCapture still log "Signal Start" and "Signal Stop"; an attempt to
+// resume that fails logs nothing, so that days of waiting leave a short log.
 //
 // Cheap by design: a buffer only has its time noted; the host's 100 ms tick looks at it.
 class TInputWatch {
@@ -78,8 +90,9 @@ public:
     void CounterTimerOnTimer();
 
 private:
-    void Log(const std::string& text);
-    void BeginWaiting(const std::string& text);
+    void Log(TLogKind kind, const std::string& text);
+    void ReportProblem(TInputProblem problem);
+    void BeginWaiting(TInputProblem problem);
     void TryResume();
     bool Capturing() const;
 

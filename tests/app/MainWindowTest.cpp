@@ -319,7 +319,8 @@ private slots:
         QVERIFY(form->RecordButton->isChecked()); // still monitoring, waiting for the input
         QCOMPARE(form->RecordButton->text(), QStringLiteral("&Stop"));
         QVERIFY(form->Memo1->toPlainText().endsWith(QStringLiteral("\tInput missing: USB mic")));
-        QVERIFY(form->TrayIcon()->toolTip().contains(QStringLiteral("Input missing: USB mic")));
+        QVERIFY(form->TrayIcon()->toolTip().contains(QStringLiteral("Input missing since ")));
+        QVERIFY(form->TrayIcon()->toolTip().endsWith(QStringLiteral(" USB mic")));
         // Saving keeps the input by its name.
         form->SaveConfig();
         QVERIFY(ReadAll(Ini()).contains("Device=-2\nDeviceName=USB mic\n"));
@@ -331,7 +332,8 @@ private slots:
         QCOMPARE(form->ComboBox1->count(), 4);
         QCOMPARE(form->ComboBox1->currentText(), QStringLiteral("USB mic"));
         QVERIFY(form->Memo1->toPlainText().endsWith(QStringLiteral("\tSignal Start")));
-        QVERIFY(!form->TrayIcon()->toolTip().contains(QStringLiteral("USB mic")));
+        QVERIFY(form->TrayIcon()->toolTip().contains(QStringLiteral("Listening since ")));
+        QVERIFY(!form->TrayIcon()->toolTip().contains(QStringLiteral("missing")));
     }
 
     void ALostInputIsLoggedWithoutABoxAndResumes() {
@@ -344,7 +346,8 @@ private slots:
         QVERIFY(QApplication::activeModalWidget() == nullptr);
         QVERIFY(!form->WaveInput.Active());
         QCOMPARE(form->RecordButton->text(), QStringLiteral("&Stop"));
-        QVERIFY(form->TrayIcon()->toolTip().contains(QStringLiteral("Input lost: Fake input 1")));
+        QVERIFY(form->TrayIcon()->toolTip().contains(QStringLiteral("Input lost since ")));
+        QVERIFY(form->TrayIcon()->toolTip().endsWith(QStringLiteral(" Fake input 1")));
         QTRY_VERIFY(form->WaveInput.Active());
         QCOMPARE(FFake->CallCount(TFakeOp::Open), 2);
         QCOMPARE(Events(form->Memo1),

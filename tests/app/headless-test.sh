@@ -649,7 +649,16 @@ case_loss() { # exit|resume script
         /^[ \t]*Name: desk\.monitor$/ { in_block = 1 }
         in_block && /^[ \t]*Description: / { sub(/^[ \t]*Description: /, ""); print; exit }')
     [ -n "$description" ] || { fail "no desk.monitor"; return; }
-    write_config "$work/orlavec.ini" 25 ""
+    # Longer than the 32 bytes of the old device record: shown whole everywhere.
+    "$orlavec" --list-devices | cut -f2- | grep -qxF "$description" ||
+        { fail "--list-devices does not show '$description' whole"; return; }
+    local record="$work/devices.txt"
+    cat >"$work/action.sh" <<EOF
+#!/usr/bin/env bash
+printf '%s\n' "\$ORLAVEC_DEVICE" >>"$record"
+EOF
+    chmod +x "$work/action.sh"
+    write_config "$work/orlavec.ini" 25 "$work/action.sh"
     local extra=()
     [ "$mode" = resume ] || extra=(--exit-on-loss)
     "$orlavec" --headless --config "$work/orlavec.ini" --device desk.monitor --down 500ms \
@@ -685,6 +694,8 @@ case_loss() { # exit|resume script
     texts=$(cut -f2- "$work/stdout" | paste -sd,)
     expected="Signal Start,Signal Down,Signal Stop,Input lost: $description,Signal Start,Signal Down,Signal Stop"
     [ "$texts" = "$expected" ] || fail "log texts '$texts', expected '$expected'"
+    wait_for_line "$record" "^$description\$" 20 ||
+        fail "the launched program's ORLAVEC_DEVICE is not '$description': $(cat "$record")"
     [ ! -s "$work/stderr" ] || fail "stderr is not empty: $(head -c 500 "$work/stderr")"
 }
 

@@ -86,7 +86,7 @@ TEST_F(NamesTest, ASavedInputIsFoundByNameAfterAnotherComesInFrontOfIt) {
     ASSERT_GT(position, 0);
     EXPECT_NE(after.at(static_cast<std::size_t>(savedNumber + 1)), "desk.monitor");
 
-    TWaveInput input(nullptr, Backend.get());
+    TWaveInput input(*Backend, Errors.Report());
     SetUpLikeTheMainWindow(input);
     input.SetDeviceID(position - 1);
     input.SetActive(true);
@@ -123,14 +123,17 @@ public:
     void AppendLog(const std::string& line) override {
         Log.push_back(line.substr(line.find('\t') + 1));
     }
-    void Launch(const TLaunchRequest& request) override { Launches.push_back(request.Event); }
+    TLaunchOutcome Launch(const TLaunchRequest& request) override {
+        Launches.push_back(request.Event);
+        return {};
+    }
 
     std::string InputText() const override { return Chosen.empty() ? "[Wave mapper]" : Chosen; }
     bool InputPresent() override {
         DeviceIndex = FindInput(InputNames(FInput.Backend()), Chosen, -1);
         return DeviceIndex >= 0;
     }
-    void ShowInputProblem(const std::string& text, bool) override { Problem = text; }
+    void ShowInputProblem(TInputProblem problem) override { Problem = problem; }
     void SetResuming(bool) override {}
 
     // The position of the first log line with the text at or after `from`, or -1.
@@ -143,7 +146,7 @@ public:
     std::string Chosen; // the stable name; empty: the default input
     std::vector<std::string> Log;
     std::vector<std::string> Launches;
-    std::string Problem;
+    TInputProblem Problem = TInputProblem::None;
 
 private:
     TWaveInput& FInput;
@@ -154,7 +157,7 @@ class WatchedCapture : public TestServer {
 protected:
     void SetUp() override {
         TestServer::SetUp();
-        Input = std::make_unique<TWaveInput>(nullptr, Backend.get());
+        Input = std::make_unique<TWaveInput>(*Backend, Errors.Report());
         SetUpLikeTheMainWindow(*Input);
         Host = std::make_unique<TWatchedHost>(*Input, Clock);
         Detector = std::make_unique<TSignalDetector>(*Host, Clock);
@@ -207,7 +210,7 @@ struct TBreakCase {
     const char* Chosen; // the stable name of the input, or "" for the default input
     bool (*Break)(const TPrivateServer&);
     bool (*Repair)(const TPrivateServer&);
-    const char* Reported; // the log line of the loss, before the input's name
+    TInputProblem Problem; // how the loss is reported
 };
 
 void PrintTo(const TBreakCase& c, std::ostream* os) {
@@ -224,17 +227,18 @@ TEST_P(ResumeTest, TheLossIsLoggedAndCaptureResumesWithTheDetectorWorking) {
     ASSERT_GE(WaitFor("Signal Down", 0, 10000), 0); // silence: the detector works
 
     ASSERT_TRUE(c.Break(Server));
-    const std::string reported = std::string(c.Reported) + Host->InputText();
+    const std::string reported =
+        std::string(InputProblemText(c.Problem)) + ": " + Host->InputText();
     const int lost = WaitFor(reported, 0, 15000);
     ASSERT_GE(lost, 1) << testing::PrintToString(Host->Log);
     EXPECT_EQ(Host->Log.at(static_cast<std::size_t>(lost) - 1), "Signal Stop");
-    EXPECT_EQ(Host->Problem, reported);
+    EXPECT_EQ(Host->Problem, c.Problem);
 
     ASSERT_TRUE(c.Repair(Server));
     const int resumed = WaitFor("Signal Start", static_cast<std::size_t>(lost), 45000);
     ASSERT_GT(resumed, lost) << testing::PrintToString(Host->Log);
     EXPECT_GT(WaitFor("Signal Down", static_cast<std::size_t>(resumed), 10000), resumed);
-    EXPECT_EQ(Host->Problem, "");
+    EXPECT_EQ(Host->Problem, TInputProblem::None);
     EXPECT_EQ(Host->Log, (std::vector<std::string>{"Signal Start", "Signal Down", "Signal Stop",
                                                    reported, "Signal Start", "Signal Down"}));
     // Only the two Down events launched anything; the loss launched nothing.
@@ -250,13 +254,14 @@ INSTANTIATE_TEST_SUITE_P(
                        return s.Pactl({"unload-module", "module-null-sink"});
                    },
                    [](const TPrivateServer& s) { return s.Pactl(NullSink("test", "Test")); },
-                   "Input lost: "},
+                   TInputProblem::Lost},
         TBreakCase{"ServerKilledAndStartedAgain", "",
                    [](const TPrivateServer& s) { return s.Script("kill"); },
-                   [](const TPrivateServer& s) { return s.Script("start"); }, "Input lost: "},
+                   [](const TPrivateServer& s) { return s.Script("start"); }, TInputProblem::Lost},
         TBreakCase{"NoSoundFlowsForAWhile", "test.monitor",
                    [](const TPrivateServer& s) { return s.Script("stall"); },
-                   [](const TPrivateServer& s) { return s.Script("flow"); }, "Input stalled: "}),
+                   [](const TPrivateServer& s) { return s.Script("flow"); },
+                   TInputProblem::Stalled}),
     [](const auto& info) { return std::string(info.param.Name); });
 
 using SwitchTest = WatchedCapture;

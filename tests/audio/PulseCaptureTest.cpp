@@ -16,8 +16,8 @@
 
 using namespace orlavec;
 using namespace orlavec::test;
-using ::testing::Contains;
 using ::testing::AllOf;
+using ::testing::Contains;
 using ::testing::Each;
 using ::testing::ElementsAre;
 using ::testing::Ge;

@@ -220,25 +220,26 @@ TEST_F(ConfigValuesTest, FirstSaveWritesTheKnownLayout) {
     v.ParamHigh = "/loud";
     const TSaveResult result = SaveConfigValues(Ini, "Orlavec", v);
     EXPECT_EQ(result.Outcome, TSaveOutcome::Saved);
-    EXPECT_EQ(ReadBytes(File), "[Orlavec]\r\n"
-                               "Top=174\r\n"
-                               "Left=421\r\n"
-                               "Width=261\r\n"
-                               "Height=260\r\n"
-                               "WindowState=0\r\n"
-                               "Notify=0\r\n"
-                               "\r\n"
-                               "[Input]\r\n"
-                               "Device=0\r\n"
-                               "DeviceName=alsa_input.usb-Studio_Desk_Microphone-00.mono-fallback\r\n"
-                               "Threshold=180\r\n"
-                               "Record=1\r\n"
-                               "DelaiHigh=00h00m00s100ms\r\n"
-                               "ShellHigh=C:\\Tools\\alarm.exe\r\n"
-                               "ParamHigh=/loud\r\n"
-                               "DelaiDown=00h00m05s000ms\r\n"
-                               "ShellDown=\r\n"
-                               "ParamDown=\r\n");
+    EXPECT_EQ(ReadBytes(File),
+              "[Orlavec]\r\n"
+              "Top=174\r\n"
+              "Left=421\r\n"
+              "Width=261\r\n"
+              "Height=260\r\n"
+              "WindowState=0\r\n"
+              "Notify=0\r\n"
+              "\r\n"
+              "[Input]\r\n"
+              "Device=0\r\n"
+              "DeviceName=alsa_input.usb-Studio_Desk_Microphone-00.mono-fallback\r\n"
+              "Threshold=180\r\n"
+              "Record=1\r\n"
+              "DelaiHigh=00h00m00s100ms\r\n"
+              "ShellHigh=C:\\Tools\\alarm.exe\r\n"
+              "ParamHigh=/loud\r\n"
+              "DelaiDown=00h00m05s000ms\r\n"
+              "ShellDown=\r\n"
+              "ParamDown=\r\n");
     const TConfigValues back = LoadConfigValues(Ini, "Orlavec", TConfigValues{});
     EXPECT_EQ(back.Top, 174);
     EXPECT_EQ(back.Device, 0);
@@ -274,11 +275,12 @@ TEST_F(ConfigValuesTest, SaveKeepsForeignLinesAndLineEnds) {
     v.WindowState = 2;
     v.Device = -2;
     ASSERT_EQ(SaveConfigValues(Ini, "Orlavec", v).Outcome, TSaveOutcome::Saved);
-    EXPECT_EQ(ReadBytes(File), "# mine\n[Input]\nThreshold = 25\nExtra=1\nDevice=-2\nDeviceName=\nRecord=0\n"
-                               "DelaiHigh=00h00m00s100ms\nShellHigh=\nParamHigh=\n"
-                               "DelaiDown=00h00m05s000ms\nShellDown=\nParamDown=\n\n"
-                               "[Orlavec]\nTop=174\nLeft=421\nWidth=261\nHeight=260\n"
-                               "WindowState=2\nNotify=0\n");
+    EXPECT_EQ(ReadBytes(File),
+              "# mine\n[Input]\nThreshold = 25\nExtra=1\nDevice=-2\nDeviceName=\nRecord=0\n"
+              "DelaiHigh=00h00m00s100ms\nShellHigh=\nParamHigh=\n"
+              "DelaiDown=00h00m05s000ms\nShellDown=\nParamDown=\n\n"
+              "[Orlavec]\nTop=174\nLeft=421\nWidth=261\nHeight=260\n"
+              "WindowState=2\nNotify=0\n");
 }
 
 TEST_F(ConfigValuesTest, ResumingIsTurnedOffInTheFileAndSavingKeepsIt) {

@@ -23,7 +23,7 @@ public:
     bool InputActive() const override { return Active; }
     void SetInputActive(bool active) override {
         ++SetActiveCalls;
-        if (active) {
+        if (active && !Active) { // as the component: opening an open input does nothing
             Resumed.push_back(Resuming);
         }
         Active = active && Present && OpenSucceeds;
@@ -31,17 +31,21 @@ public:
     void SetInputDeviceID(int id) override { DeviceID = id; }
     std::string DateTimeText() override { return std::to_string(FClock.GetTickCount()); }
     void AppendLog(const std::string& line) override { Log.push_back(line); }
-    void Launch(const TLaunchRequest& r) override { Launches.push_back(r.Event); }
+    void AppendLogEntry(const TLogEntry& entry) override {
+        Kinds.push_back(entry.Kind);
+        TPlainHost::AppendLogEntry(entry);
+    }
+    TLaunchOutcome Launch(const TLaunchRequest& r) override {
+        Launches.push_back(r.Event);
+        return {};
+    }
 
     std::string InputText() const override { return "Studio mic"; }
     bool InputPresent() override {
         Asked.push_back(FClock.GetTickCount());
         return Present;
     }
-    void ShowInputProblem(const std::string& text, bool lost) override {
-        Problem = text;
-        ProblemLost = lost;
-    }
+    void ShowInputProblem(TInputProblem problem) override { Problem = problem; }
     void SetResuming(bool resuming) override { Resuming = resuming; }
 
     // The component's input ends by itself: it closes, and the owner's handler stops.
@@ -56,11 +60,11 @@ public:
     bool Resuming = false;
     int SetActiveCalls = 0;
     int DeviceID = 99;
-    std::string Problem;
-    bool ProblemLost = false;
+    TInputProblem Problem = TInputProblem::None;
     std::vector<bool> Resumed; // for each open: whether it was a resume attempt
     std::vector<std::uint32_t> Asked;
     std::vector<std::string> Log;
+    std::vector<TLogKind> Kinds; // of each line
     std::vector<std::string> Launches;
 
 private:
@@ -141,17 +145,19 @@ TEST_F(InputWatchTest, AStalledInputIsReportedThenRecoversWithoutReopening) {
     EXPECT_EQ(Watch.State(), TInputState::Capturing);
     Idle(100); // 3 s without a buffer
     EXPECT_EQ(Watch.State(), TInputState::Stalled);
-    EXPECT_EQ(Host.Problem, "Input stalled: Studio mic");
-    EXPECT_FALSE(Host.ProblemLost);
+    EXPECT_EQ(Host.Problem, TInputProblem::Stalled);
     EXPECT_EQ(Host.Meter, 0);
     Idle(5000);
     Deliver(1500); // silence again: the detector works as before
     EXPECT_EQ(Watch.State(), TInputState::Capturing);
-    EXPECT_EQ(Host.Problem, "");
+    EXPECT_EQ(Host.Problem, TInputProblem::None);
     EXPECT_EQ(Host.SetActiveCalls, 1); // opened once, never closed
     EXPECT_THAT(Host.Log, ElementsAre("0\tSignal Start", "1200\tSignal Down", "3500\tSignal Stop",
                                       "3500\tInput stalled: Studio mic", "8600\tSignal Start",
                                       "9700\tSignal Down"));
+    // Scripts reading the log as data tell a stall from any other note.
+    EXPECT_THAT(Host.Kinds, ElementsAre(TLogKind::Start, TLogKind::Down, TLogKind::Stop,
+                                        TLogKind::InputStalled, TLogKind::Start, TLogKind::Down));
 }
 
 TEST_F(InputWatchTest, ALostInputIsWaitedForAtGrowingIntervalsAndResumes) {
@@ -161,8 +167,7 @@ TEST_F(InputWatchTest, ALostInputIsWaitedForAtGrowingIntervalsAndResumes) {
     Host.EndInput(Detector);
     Watch.InputEnded();
     EXPECT_EQ(Watch.State(), TInputState::Waiting);
-    EXPECT_EQ(Host.Problem, "Input lost: Studio mic");
-    EXPECT_TRUE(Host.ProblemLost);
+    EXPECT_EQ(Host.Problem, TInputProblem::Lost);
     EXPECT_TRUE(Host.ButtonDown);
     EXPECT_EQ(Host.ButtonCaption, "&Stop");
     Host.Asked.clear();
@@ -173,12 +178,13 @@ TEST_F(InputWatchTest, ALostInputIsWaitedForAtGrowingIntervalsAndResumes) {
     Idle(21000);
     EXPECT_EQ(Watch.State(), TInputState::Capturing);
     EXPECT_TRUE(Host.Active);
-    EXPECT_EQ(Host.Problem, "");
+    EXPECT_EQ(Host.Problem, TInputProblem::None);
     EXPECT_EQ(Host.ButtonCaption, "&Stop");
     Deliver(1200);
     EXPECT_THAT(Host.Log,
                 ElementsAre("0\tSignal Start", "300\tSignal Stop", "300\tInput lost: Studio mic",
                             "121300\tSignal Start", "122500\tSignal Down"));
+    EXPECT_EQ(Host.Kinds.at(2), TLogKind::InputLost);
     EXPECT_THAT(Host.Launches, ElementsAre("Down")); // the loss itself launched nothing
     EXPECT_THAT(Host.Resumed, ElementsAre(false, true));
     EXPECT_FALSE(Host.Resuming);
@@ -195,6 +201,7 @@ TEST_F(InputWatchTest, AMissingInputAtStartIsWaitedForAndAChangedListIsLookedAtS
     Idle(100);
     EXPECT_EQ(Watch.State(), TInputState::Capturing);
     EXPECT_THAT(Host.Log, ElementsAre("0\tInput missing: Studio mic", "600\tSignal Start"));
+    EXPECT_THAT(Host.Kinds, ElementsAre(TLogKind::InputMissing, TLogKind::Start));
 }
 
 TEST_F(InputWatchTest, WithoutResumingALossEndsMonitoring) {
@@ -205,7 +212,7 @@ TEST_F(InputWatchTest, WithoutResumingALossEndsMonitoring) {
     Watch.InputEnded();
     EXPECT_EQ(Watch.State(), TInputState::Idle);
     EXPECT_FALSE(Host.ButtonDown);
-    EXPECT_EQ(Host.Problem, "Input lost: Studio mic");
+    EXPECT_EQ(Host.Problem, TInputProblem::Lost);
     Host.Asked.clear();
     Idle(60000);
     EXPECT_THAT(Host.Asked, IsEmpty());
@@ -231,7 +238,7 @@ TEST_F(InputWatchTest, TheToggleStopsTheWaiting) {
     EXPECT_EQ(Watch.State(), TInputState::Idle);
     EXPECT_FALSE(Host.ButtonDown);
     EXPECT_EQ(Host.ButtonCaption, "&Start");
-    EXPECT_EQ(Host.Problem, "");
+    EXPECT_EQ(Host.Problem, TInputProblem::None);
     Host.Asked.clear();
     Host.Present = true;
     Idle(60000);
@@ -292,9 +299,9 @@ TEST_F(InputWatchTest, AnInputThatIsThereButWillNotOpenIsTriedAgainQuietly) {
     Idle(2000);
     EXPECT_EQ(Watch.State(), TInputState::Capturing);
     EXPECT_THAT(Host.Resumed, ElementsAre(false, true, true));
-    EXPECT_THAT(Host.Log,
-                ElementsAre("0\tSignal Start", "200\tSignal Stop", "200\tInput lost: Studio mic",
-                            "1200\tSignal Start", "1200\tSignal Stop", "3200\tSignal Start"));
+    // The failed attempt left no line: a log of days of waiting stays short.
+    EXPECT_THAT(Host.Log, ElementsAre("0\tSignal Start", "200\tSignal Stop",
+                                      "200\tInput lost: Studio mic", "3200\tSignal Start"));
 }
 
 } // namespace

@@ -103,8 +103,10 @@ public:
     // TInputWatchHost.
     std::string InputText() const override { return FText.toStdString(); }
     bool InputPresent() override { return FindChosenInput(); }
-    void ShowInputProblem(const std::string& text, bool lost) override {
-        if (FExitOnLoss && !text.empty() && !lost) {
+    void ShowInputProblem(TInputProblem problem) override {
+        // A lost input without resuming ends through the component's notice; a stalled one
+        // is still open, so it ends here.
+        if (FExitOnLoss && problem == TInputProblem::Stalled) {
             QTimer::singleShot(0, QCoreApplication::instance(), [] {
                 PrintError(QStringLiteral("The input stalled; monitoring stopped."));
                 QCoreApplication::exit(kExitFailure);

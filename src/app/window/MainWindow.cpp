@@ -590,12 +590,13 @@ bool TForm1::InputPresent() {
     return ComboBox1->currentIndex() > 0 || FInputs.size() > 1;
 }
 
-void TForm1::ShowInputProblem(const std::string& text, bool) {
-    QString tip = windowTitle().left(kTrayTipMax);
-    if (!text.empty()) {
-        tip += QLatin1Char('\n') + QString::fromStdString(text);
+void TForm1::ShowInputProblem(TInputProblem problem) {
+    if (problem == FInputProblem) {
+        return;
     }
-    FTrayIcon->setToolTip(tip);
+    FInputProblem = problem;
+    FStateSince = QDateTime::currentDateTime();
+    UpdateTrayTip();
 }
 
 void TForm1::SetResuming(bool resuming) {
@@ -727,7 +728,9 @@ QString TForm1::TrayToolTip() const {
                          : FStateSince.toString(QStringLiteral("yyyy-MM-dd ")) + time)
                         .toStdString();
     }
-    tip.Input = FCaptureInput.toStdString();
+    tip.Problem = InputProblemText(FInputProblem);
+    // A missing input was never captured from: the list's name for it.
+    tip.Input = FInputProblem != TInputProblem::None ? InputText() : FCaptureInput.toStdString();
     return QString::fromStdString(StateTipText(tip));
 }
 

@@ -115,7 +115,7 @@ public:
     // TInputWatchHost.
     std::string InputText() const override;
     bool InputPresent() override;
-    void ShowInputProblem(const std::string& text, bool lost) override;
+    void ShowInputProblem(TInputProblem problem) override;
     void SetResuming(bool resuming) override;
 
     QFrame* Panel1;                // the sunken strip that holds the three buttons
@@ -174,6 +174,7 @@ private:
     std::vector<TInputEntry> FInputs; // the back end's inputs, as last listed
     QString FMissingText;             // what the chosen input was called before it went away
     bool FResuming = false;
+    TInputProblem FInputProblem = TInputProblem::None; // shown in the tray tip
     QSystemTrayIcon* FTrayIcon = nullptr;
     QMenu* FWindowMenu = nullptr;
     bool FTrayAvailable = false;
