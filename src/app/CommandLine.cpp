@@ -133,12 +133,13 @@ TCommandLineResult ParseCommandLine(const QStringList& arguments) {
     const QCommandLineOption config(QStringLiteral("config"), QString(), QStringLiteral("FILE"));
     const QCommandLineOption threshold(QStringLiteral("threshold"), QString(), QStringLiteral("N"));
     const QCommandLineOption device(QStringLiteral("device"), QString(), QStringLiteral("N"));
+    const QCommandLineOption exitOnLoss(QStringLiteral("exit-on-loss"), QString());
     const QCommandLineOption high(QStringLiteral("high"), QString(), QStringLiteral("TIMESPAN"));
     const QCommandLineOption down(QStringLiteral("down"), QString(), QStringLiteral("TIMESPAN"));
     const QCommandLineOption metrics(QStringLiteral("metrics"), QString(),
                                      QStringLiteral("[ADDRESS:]PORT"));
     parser.addOptions({help, version, headless, replay, launch, json, listDevices, config,
-                       threshold, device, high, down, metrics});
+                       threshold, device, high, down, metrics, exitOnLoss});
 
     if (!parser.parse(QStringList{QStringLiteral("orlavec")} + arguments)) {
         result.Error = parser.errorText();
@@ -183,6 +184,11 @@ TCommandLineResult ParseCommandLine(const QStringList& arguments) {
         return result;
     }
     o.Launch = parser.isSet(launch);
+    if (parser.isSet(exitOnLoss) && o.Mode != TRunMode::Headless) {
+        result.Error = QStringLiteral("--exit-on-loss only applies to --headless.");
+        return result;
+    }
+    o.ExitOnLoss = parser.isSet(exitOnLoss);
     const bool detecting = o.Mode == TRunMode::Headless || o.Mode == TRunMode::Replay;
     for (const QCommandLineOption* option : {&threshold, &device, &high, &down, &config, &json}) {
         if (parser.isSet(*option) && !detecting) {
@@ -220,11 +226,19 @@ TCommandLineResult ParseCommandLine(const QStringList& arguments) {
             result.Error = QStringLiteral("--device does not apply to --replay.");
             return result;
         }
-        o.Device = ParseWholeNumber(parser.value(device), -1, 1 << 20);
-        if (!o.Device) {
-            result.Error = QStringLiteral("Bad device '%1': give a number from --list-devices.")
-                               .arg(parser.value(device));
-            return result;
+        const QString value = parser.value(device);
+        bool number = false;
+        value.trimmed().toLongLong(&number, 10);
+        if (!number) {
+            o.DeviceName = value; // a name is looked up when capture starts
+        } else {
+            o.Device = ParseWholeNumber(value, -1, 1 << 20);
+            if (!o.Device) {
+                result.Error =
+                    QStringLiteral("Bad device '%1': give a number or a name from --list-devices.")
+                        .arg(value);
+                return result;
+            }
         }
     }
     for (const auto& [option, target] :
@@ -257,7 +271,13 @@ bool LoadRunSettings(const TCommandLine& options, const std::string& executableP
     // Until a first save, the values come from the origin: a warning names that file.
     const std::string& path =
         file.Origin.empty() || std::filesystem::exists(file.Path, ec) ? file.Path : file.Origin;
+    // A device given on the command line replaces the saved one, name and number alike.
     settings.Device = options.Device.value_or(config.Device);
+    settings.DeviceName = options.Device ? std::string() : config.DeviceName;
+    if (!options.DeviceName.isEmpty()) {
+        settings.DeviceName = options.DeviceName.toStdString();
+    }
+    settings.Resume = config.Resume;
     // The window's track bar keeps the threshold within its range; so does this.
     settings.Threshold = std::clamp(options.Threshold.value_or(config.Threshold), 0, 255);
     // A delay the command line gives replaces the file's, which is then not looked at.
@@ -307,13 +327,18 @@ Options for --headless and --replay:
       --high TIMESPAN    delay of "Signal High", as 00h00m00s100ms or with units
                          in the order h, m, s, ms: 100ms, 5s, 1m30s
       --down TIMESPAN    delay of "Signal Down", written the same way
-      --device N         with --headless: the input device, numbered as
-                         --list-devices prints them
+      --device N|NAME    with --headless: the input device, numbered as
+                         --list-devices prints them, or named as it shows it
+                         (or by the sound server's name of the source)
+      --exit-on-loss     with --headless: exit with status 1 when the input is
+                         lost or stops delivering sound, instead of waiting for
+                         it to come back
       --launch           with --replay: launch the configured programs too
       --json             write each log line as one JSON object: "time" (ISO 8601
                          with milliseconds and offset; with --replay, the audio
                          time in milliseconds), "event" (Start, Stop, High, Down,
-                         NotStarted, Note), "level", "threshold", "device"
+                         NotStarted, Note; Lost, Missing, Stalled for the
+                         input), "level", "threshold", "device"
       --metrics [ADDRESS:]PORT
                          with --headless: serve Prometheus metrics at
                          http://ADDRESS:PORT/metrics; ADDRESS is 127.0.0.1 unless
@@ -325,8 +350,13 @@ Options for --headless and --replay:
 Launched programs find the event in their environment: ORLAVEC_EVENT (High or
 Down), ORLAVEC_LEVEL (the level, 0 to 255), ORLAVEC_THRESHOLD and ORLAVEC_DEVICE.
 
-Exit status: 0 on success, 1 when monitoring fails, 2 for bad arguments, an
-unreadable recording or an unknown device.
+A lost input (unplugged, or its sound server gone) is logged with "Signal Stop"
+and an "Input lost" line, and capture resumes with "Signal Start" once it is back.
+Set Resume=0 in the [Input] section of the settings to stop monitoring instead.
+
+Exit status: 0 on success, 1 when monitoring fails (or the input is lost, with
+--exit-on-loss), 2 for bad arguments, an unreadable recording or an unknown device
+number.
 )";
     return QString::fromUtf8(kHelp).arg(programName);
 }

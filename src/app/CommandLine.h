@@ -21,6 +21,8 @@ struct TCommandLine {
     QString ConfigFile; // as ArgumentText gives it; empty: the usual place
     std::optional<int> Threshold;
     std::optional<int> Device;
+    QString DeviceName; // --device with a name rather than a number
+    bool ExitOnLoss = false;
     std::optional<double> DelaiHigh; // milliseconds
     std::optional<double> DelaiDown;
     std::optional<TListenAddress> Metrics; // --headless only

@@ -32,6 +32,12 @@ const char* JsonEventName(TLogKind kind) {
         return "Down";
     case TLogKind::NotStarted:
         return "NotStarted";
+    case TLogKind::InputLost:
+        return "Lost";
+    case TLogKind::InputMissing:
+        return "Missing";
+    case TLogKind::InputStalled:
+        return "Stalled";
     case TLogKind::Note:
         break;
     }

@@ -11,7 +11,7 @@
 namespace orlavec {
 
 // The name of an entry's kind as the "event" member gives it: "Start", "Stop", "High",
-// "Down", "NotStarted", "Note".
+// "Down", "NotStarted", "Note", and for the input "Lost", "Missing", "Stalled".
 const char* JsonEventName(TLogKind kind);
 
 // One compact JSON object, without a line end: "time", "event", "level", "threshold" and

@@ -34,6 +34,17 @@ void PostWaveInData(QObject* target, HWAVEIN handle, WAVEHDR* header, MMRESULT s
     QCoreApplication::postEvent(target, new TWaveInNotice(handle, header, status));
 }
 
+TCaptureDevice TCaptureBackend::GetDevice(int deviceId) {
+    WAVEINCAPSA caps{};
+    TCaptureDevice device;
+    if (GetDevCaps(deviceId, &caps) == MMSYSERR_NOERROR) {
+        device.Name.assign(caps.szPname, strnlen(caps.szPname, sizeof caps.szPname));
+        device.Description = device.Name;
+        device.Channels = caps.wChannels;
+    }
+    return device;
+}
+
 std::string TCaptureBackend::InputEndedText(MMRESULT status) const {
     if (status == WAVERR_ENDOFINPUT) {
         return "End of the recording; recording stopped.";

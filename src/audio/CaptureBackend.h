@@ -5,6 +5,7 @@
 #include <QEvent>
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 class QObject;
@@ -44,6 +45,13 @@ struct WAVEINCAPSA {
 };
 #pragma pack(pop)
 static_assert(sizeof(WAVEINCAPSA) == 48);
+
+// A capture device as a back end knows it.
+struct TCaptureDevice {
+    std::string Name;        // what the back end opens it by, stable across restarts
+    std::string Description; // what users are shown, whole; empty: the name
+    std::uint16_t Channels = 0;
+};
 
 // A handle value that no back end of this process has handed out before.
 HWAVEIN NewWaveInHandle();
@@ -94,6 +102,15 @@ public:
     virtual MMRESULT Reset(HWAVEIN handle) = 0;
     virtual MMRESULT Unprepare(HWAVEIN handle, WAVEHDR* header) = 0;
     virtual MMRESULT Close(HWAVEIN handle) = 0;
+
+    // The device's names, whole (GetDevCaps cuts the shown one at 32 bytes). By default
+    // both are the capabilities' name.
+    virtual TCaptureDevice GetDevice(int deviceId);
+    // From now on `changed` is called, on the thread that owns the back end, whenever the
+    // device list may have changed: a device added or removed, the sound server gone (not
+    // a failed attempt to reach it). An empty function stops it. A back end that cannot tell (ALSA)
+    // never calls it; its list is only read again when asked.
+    virtual void WatchDevices(std::function<void()> changed) { static_cast<void>(changed); }
 
     // A message of its own for the last failed Open, or empty for the usual one.
     virtual std::string OpenErrorText() const { return {}; }

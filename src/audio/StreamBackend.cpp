@@ -110,6 +110,18 @@ MMRESULT TStreamBackend::GetDevCaps(int deviceId, WAVEINCAPSA* caps) {
     return MMSYSERR_NOERROR;
 }
 
+TCaptureDevice TStreamBackend::GetDevice(int deviceId) {
+    const std::vector<TCaptureDevice>& devices = Devices();
+    if (deviceId < 0 || static_cast<std::size_t>(deviceId) >= devices.size()) {
+        return {};
+    }
+    TCaptureDevice device = devices[static_cast<std::size_t>(deviceId)];
+    if (device.Description.empty()) {
+        device.Description = device.Name;
+    }
+    return device;
+}
+
 MMRESULT TStreamBackend::Open(HWAVEIN* handle, int deviceId, const TWaveFormatBlock* format,
                               QObject* target) {
     FOpenError.clear();

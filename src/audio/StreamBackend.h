@@ -66,13 +66,6 @@ public:
     virtual MMRESULT Unprepare(WAVEHDR* header) = 0;
 };
 
-// A capture device as a back end lists it.
-struct TCaptureDevice {
-    std::string Name;        // what the back end opens it by
-    std::string Description; // what users are shown; empty: the name
-    std::uint16_t Channels = 0;
-};
-
 // A capture back end made of a device list and an Open that returns a stream; this base does
 // the rest of the wave-in contract, the same way for every such back end: device numbers,
 // handles, and the calls that name a handle.
@@ -93,6 +86,7 @@ class TStreamBackend : public TCaptureBackend {
 public:
     unsigned GetNumDevs() final;
     MMRESULT GetDevCaps(int deviceId, WAVEINCAPSA* caps) final;
+    TCaptureDevice GetDevice(int deviceId) final;
     MMRESULT Open(HWAVEIN* handle, int deviceId, const TWaveFormatBlock* format,
                   QObject* target) final;
     MMRESULT Prepare(HWAVEIN handle, WAVEHDR* header) final;

@@ -79,7 +79,11 @@ void TWaveInput::WndProc(QEvent* message) {
         header->dwBytesRecorded = 0;
     }
     BufferDone(header);
-    ShowWaveError(text);
+    if (FOnInputEnded) {
+        FOnInputEnded(this, text);
+    } else {
+        ShowWaveError(text);
+    }
 }
 
 void TWaveInput::BufferDone(WAVEHDR* header) {
@@ -208,14 +212,21 @@ void TWaveInput::CloseDevice() {
 
 void FillDeviceList(QStringList& list, TCaptureBackend& backend) {
     list.clear();
-    list.append(QStringLiteral("[Wave mapper]"));
+    for (const TInputEntry& entry : ListInputs(backend)) {
+        list.append(entry.Text);
+    }
+}
+
+std::vector<TInputEntry> ListInputs(TCaptureBackend& backend) {
+    std::vector<TInputEntry> inputs{{QStringLiteral("[Wave mapper]"), {}}};
     const unsigned count = backend.GetNumDevs();
     for (unsigned i = 0; i < count; ++i) {
-        WAVEINCAPSA caps{};
-        backend.GetDevCaps(static_cast<int>(i), &caps); // a failed query leaves the name empty
-        const std::size_t length = strnlen(caps.szPname, sizeof caps.szPname);
-        list.append(QString::fromUtf8(caps.szPname, static_cast<qsizetype>(length)));
+        // A failed query leaves the name empty; the line stays, so that positions still map
+        // to device numbers.
+        const TCaptureDevice device = backend.GetDevice(static_cast<int>(i));
+        inputs.push_back({QString::fromStdString(device.Description), device.Name});
     }
+    return inputs;
 }
 
 void PrintWaveError(const QString& text) {

@@ -12,6 +12,8 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <string>
+#include <vector>
 
 namespace orlavec {
 
@@ -19,6 +21,9 @@ class TWaveInput;
 class TWaveNotifier;
 
 using TWaveAudioInEvent = std::function<void(TWaveInput* Sender, PWaveHdr pwavehdr)>;
+// The input ended by itself (unplugged, server gone, end of a recording), with what the user
+// would be told.
+using TInputEndedEvent = std::function<void(TWaveInput* Sender, const QString& text)>;
 
 // How the component reports a failure: a program with windows passes ShowWaveErrorBox (a
 // modal box captioned "Error" with only an OK button); without one the text goes to stderr
@@ -43,6 +48,10 @@ public:
     void SetOnWaveAudioIn(TWaveAudioInEvent value) { FOnWaveAudioIn = std::move(value); }
     bool Active() const { return FActive; }
     void SetActive(bool value);
+    // When assigned, an input that ends by itself is told to the owner, after its last
+    // OnWaveAudioIn with Active false, instead of through ShowWaveError.
+    const TInputEndedEvent& OnInputEnded() const { return FOnInputEnded; }
+    void SetOnInputEnded(TInputEndedEvent value) { FOnInputEnded = std::move(value); }
 
     // For inspection: the open device (0 when Closed) and the two buffer headers.
     HWAVEIN WaveIn() const { return FWaveIn; }
@@ -72,6 +81,7 @@ private:
     std::int32_t FNextHeader = 0;
     bool FActive = false;
     TWaveAudioInEvent FOnWaveAudioIn;
+    TInputEndedEvent FOnInputEnded;
     std::array<std::unique_ptr<std::uint8_t[]>, 2> FBuffers;
 
     TCaptureBackend& FBackend;
@@ -80,9 +90,18 @@ private:
     bool FClosing = false;
 };
 
-// Clears the list, then adds "[Wave mapper]" and the name of each capture device in device
-// order: list position k stands for device number k - 1.
+// Clears the list, then adds "[Wave mapper]" and the name of each capture device, whole, in
+// device order: list position k stands for device number k - 1.
 void FillDeviceList(QStringList& list, TCaptureBackend& backend);
+
+// One line of the device list: the text shown, and the back end's stable name of the input
+// (empty for "[Wave mapper]").
+struct TInputEntry {
+    QString Text;
+    std::string Name;
+};
+// The device list with the stable names, in the same order as FillDeviceList.
+std::vector<TInputEntry> ListInputs(TCaptureBackend& backend);
 
 // The two ready-made reports; the box is in the library orlavec_widgets.
 void ShowWaveErrorBox(const QString& text);

@@ -106,6 +106,8 @@ TConfigValues LoadConfigValues(const TIniFile& ini, const std::string& windowSec
         {input, "ShellDown", defaults.ShellDown},
         {input, "ParamDown", defaults.ParamDown},
         {windowSection, "Notify", ""}, // later than the others, which older files lack
+        {input, "DeviceName", defaults.DeviceName},
+        {input, "Resume", ""},
     });
     const auto number = [&t](std::size_t i, int fallback) {
         return IniParseInteger(t[i]).value_or(fallback);
@@ -126,6 +128,8 @@ TConfigValues LoadConfigValues(const TIniFile& ini, const std::string& windowSec
     v.DelaiDown = t[11];
     v.ShellDown = t[12];
     v.ParamDown = t[13];
+    v.DeviceName = t[15];
+    v.Resume = number(16, defaults.Resume ? 1 : 0) != 0;
     return v;
 }
 
@@ -187,6 +191,7 @@ TSaveResult SaveConfigValues(TIniFile& ini, const std::string& windowSection,
         {windowSection, "WindowState", std::to_string(values.WindowState)},
         {windowSection, "Notify", values.Notify ? "1" : "0"},
         {input, "Device", std::to_string(values.Device)},
+        {input, "DeviceName", ProtectIniText(values.DeviceName)},
         {input, "Threshold", std::to_string(values.Threshold)},
         {input, "Record", values.Record ? "1" : "0"},
         {input, "DelaiHigh", ProtectIniText(values.DelaiHigh)},

@@ -47,7 +47,9 @@ inline constexpr const char* kDefaultDelaiHigh = "00h00m00s100ms";
 inline constexpr const char* kDefaultDelaiDown = "00h00m05s000ms";
 
 // The values of the file, as it stores them. Device is the wave-in device number (-1 the wave
-// mapper), not a list index; Threshold is kept as read, the track bar bounds it.
+// mapper), not a list index; DeviceName the back end's stable name of that input, which wins
+// when present (older files have only the number); Threshold is kept as read, the track bar
+// bounds it. Resume is only read: a file says Resume=0 to end monitoring on a lost input.
 struct TConfigValues {
     int Top = 0;
     int Left = 0;
@@ -56,6 +58,7 @@ struct TConfigValues {
     int WindowState = 0;
     bool Notify = false; // desktop notifications of the events
     int Device = -1;
+    std::string DeviceName;
     int Threshold = 25;
     bool Record = false;
     std::string DelaiHigh = kDefaultDelaiHigh;
@@ -64,6 +67,7 @@ struct TConfigValues {
     std::string DelaiDown = kDefaultDelaiDown;
     std::string ShellDown;
     std::string ParamDown;
+    bool Resume = true;
 };
 
 // Each key of the file, or the same field of `defaults` where the key is missing or does not
@@ -109,8 +113,8 @@ std::string BadDelayMessage(const std::string& iniPath, const std::string& key,
 
 // Writes every key in one replacement of the file, so that it holds either all the new values
 // or all the old ones; keys missing from the file are added in this order: Top, Left, Width,
-// Height, WindowState, Notify, then Device, Threshold, Record, DelaiHigh, ShellHigh, ParamHigh,
-// DelaiDown, ShellDown, ParamDown. A missing folder of the file is created first.
+// Height, WindowState, Notify, then Device, DeviceName, Threshold, Record, DelaiHigh, ShellHigh,
+// ParamHigh, DelaiDown, ShellDown, ParamDown. A missing folder of the file is created first.
 TSaveResult SaveConfigValues(TIniFile& ini, const std::string& windowSection,
                              const TConfigValues& values);
 

@@ -58,8 +58,11 @@ enum class TLogKind : std::uint8_t {
     Stop,
     High,
     Down,
-    NotStarted, // the program of the event logged just before could not be started
-    Note,       // anything else worth a line: a setting that could not be used, ...
+    NotStarted,   // the program of the event logged just before could not be started
+    Note,         // anything else worth a line: a setting that could not be used, ...
+    InputLost,    // the input went away while capturing
+    InputMissing, // the input was not there when capture was to start
+    InputStalled, // the input is open but delivers nothing
 };
 
 // One line of the log with what it is about, so that a host can write it as text or as

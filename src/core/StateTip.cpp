@@ -35,8 +35,10 @@ std::string FirstChars(const std::string& text, std::size_t chars) {
 } // namespace
 
 std::string StateTipText(const TStateTip& tip, std::size_t maxChars) {
-    const char* state = "Stopped";
-    if (tip.Capturing) {
+    std::string state = "Stopped";
+    if (!tip.Problem.empty()) {
+        state = tip.Problem;
+    } else if (tip.Capturing) {
         state =
             tip.StateIcon == 1 ? "Signal High" : (tip.StateIcon == 2 ? "Signal Down" : "Listening");
     }
@@ -44,7 +46,7 @@ std::string StateTipText(const TStateTip& tip, std::size_t maxChars) {
     if (!tip.Since.empty()) {
         head += " since " + tip.Since;
     }
-    if (!tip.Capturing || tip.Input.empty()) {
+    if ((!tip.Capturing && tip.Problem.empty()) || tip.Input.empty()) {
         return FirstChars(head, maxChars);
     }
     const std::string whole = head + kDash + tip.Input;

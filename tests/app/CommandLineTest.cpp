@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 
@@ -40,7 +42,8 @@ INSTANTIATE_TEST_SUITE_P(
                       GoodCase{"--replay a.wav --launch", TRunMode::Replay},
                       GoodCase{"--headless --help", TRunMode::Help},
                       GoodCase{"--headless --json", TRunMode::Headless},
-                      GoodCase{"--replay a.wav --json", TRunMode::Replay}));
+                      GoodCase{"--replay a.wav --json", TRunMode::Replay},
+                      GoodCase{"--headless --exit-on-loss", TRunMode::Headless}));
 
 TEST(CommandLine, OverridesAreRead) {
     const TCommandLineResult r =
@@ -141,14 +144,53 @@ INSTANTIATE_TEST_SUITE_P(
         BadCase{"--headless --metrics localhost:9101", "'localhost:9101'"},
         BadCase{"--headless --metrics ::1:9101", "[IPV6-ADDRESS]:PORT"},
         BadCase{"--headless --metrics", "metrics"},
-        BadCase{"--headless --metrics 1 --metrics 2", "more than once"}));
+        BadCase{"--headless --metrics 1 --metrics 2", "more than once"},
+        BadCase{"--exit-on-loss", "--exit-on-loss"},
+        BadCase{"--replay x --exit-on-loss", "--exit-on-loss"}));
+
+// The input by name, from the file or the command line; a number given by hand replaces a
+// saved name, and a name given by hand replaces a saved number.
+TEST(CommandLine, TheDeviceIsKnownByNameOrNumber) {
+    const QString path = QDir::temp().filePath(
+        QStringLiteral("orlavec-cli-%1.ini").arg(QCoreApplication::applicationPid()));
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write("[Input]\nDevice=3\nDeviceName=desk.monitor\nResume=0\n");
+    file.close();
+    struct TCase {
+        QString Device; // the --device argument, if any
+        int Number;
+        std::string Name;
+    } cases[] = {
+        {{}, 3, "desk.monitor"},
+        {QStringLiteral("1"), 1, ""},
+        {QStringLiteral("-1"), -1, ""},
+        {QStringLiteral("Monitor of Studio Desk"), 3, "Monitor of Studio Desk"},
+        {QStringLiteral("usb.monitor"), 3, "usb.monitor"},
+    };
+    for (const TCase& c : cases) {
+        QStringList args{QStringLiteral("--headless"), QStringLiteral("--config"), path};
+        if (!c.Device.isNull()) {
+            args << QStringLiteral("--device") << c.Device;
+        }
+        const TCommandLineResult r = ParseCommandLine(args);
+        ASSERT_EQ(r.Error, QString()) << c.Device.toStdString();
+        TRunSettings settings;
+        QString error;
+        ASSERT_TRUE(LoadRunSettings(r.Options, "/nowhere/orlavec", settings, error));
+        EXPECT_EQ(settings.Device, c.Number) << c.Device.toStdString();
+        EXPECT_EQ(settings.DeviceName, c.Name) << c.Device.toStdString();
+        EXPECT_FALSE(settings.Resume);
+    }
+    QFile::remove(path);
+}
 
 TEST(CommandLine, HelpNamesEveryOption) {
     const QString help = CommandLineHelp(QStringLiteral("orlavec"));
     for (const char* option :
          {"--headless", "--replay FILE", "--list-devices", "--config FILE", "--threshold N",
           "--high TIMESPAN", "--down TIMESPAN", "--device N", "--launch", "--json", "-20dB",
-          "nearest level", "--metrics [ADDRESS:]PORT", "--help", "--version"}) {
+          "nearest level", "--metrics [ADDRESS:]PORT", "--help", "--version", "--exit-on-loss"}) {
         EXPECT_TRUE(help.contains(QString::fromUtf8(option))) << option;
     }
 }

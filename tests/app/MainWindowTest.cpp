@@ -65,6 +65,15 @@ QByteArray ReadAll(const QString& path) {
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
+// The texts of the log's lines, without their date and time.
+QStringList Events(const QPlainTextEdit* memo) {
+    QStringList events;
+    for (const QString& line : memo->toPlainText().split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
+        events << line.section(QLatin1Char('\t'), 1);
+    }
+    return events;
+}
+
 void WriteAll(const QString& path, const QByteArray& bytes) {
     QFile f(path);
     QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
@@ -180,7 +189,8 @@ private slots:
         form->SaveConfig();
         const QByteArray expected =
             "[orlavec]\r\nTop=174\r\nLeft=421\r\nWidth=261\r\nHeight=260\r\n"
-            "WindowState=0\r\nNotify=0\r\n\r\n[Input]\r\nDevice=0\r\nThreshold=180\r\n"
+            "WindowState=0\r\nNotify=0\r\n\r\n[Input]\r\nDevice=0\r\nDeviceName=Fake input 1\r\n"
+            "Threshold=180\r\n"
             "Record=1\r\nDelaiHigh=00h00m00s100ms\r\n"
             "ShellHigh=/usr/local/bin/alarm\r\nParamHigh=--loud\r\n"
             "DelaiDown=00h00m05s000ms\r\nShellDown=\r\nParamDown=\r\n";
@@ -335,6 +345,86 @@ private slots:
         form->RecordButtonClick();
         QCOMPARE(watcher.Text, QStringLiteral("Could not open the input device for recording."));
         QVERIFY(!form->WaveInput.Active());
+    }
+
+    void ASavedInputIsFoundByItsNameWhereverItIsNow() {
+        // Saved when the desk was device 0; another input now sorts before it.
+        FFake->Devices = {"USB headset", "Desk", "Line in"};
+        WriteAll(Ini(), "[Input]\nDevice=0\nDeviceName=Desk\nRecord=1\n");
+        const auto form = NewForm();
+        QCOMPARE(form->ComboBox1->currentText(), QStringLiteral("Desk"));
+        QVERIFY(form->WaveInput.Active());
+        QCOMPARE(FFake->LastOpenDevice, 1);
+        form->SaveConfig();
+        QVERIFY(ReadAll(Ini()).contains("Device=1\nDeviceName=Desk\n"));
+    }
+
+    void AMissingInputIsShownAndWaitedForWithoutABox() {
+        WriteAll(Ini(), "[Input]\nDevice=5\nDeviceName=USB mic\nRecord=1\n");
+        const auto form = NewForm();
+        QCOMPARE(form->ComboBox1->currentText(), QStringLiteral("USB mic (missing)"));
+        QCOMPARE(form->ComboBox1->count(), 4);
+        QVERIFY(!form->WaveInput.Active());
+        QCOMPARE(FFake->CallCount(TFakeOp::Open), 0);
+        QVERIFY(QApplication::activeModalWidget() == nullptr);
+        QVERIFY(form->RecordButton->isChecked()); // still monitoring, waiting for the input
+        QCOMPARE(form->RecordButton->text(), QStringLiteral("&Stop"));
+        QVERIFY(form->Memo1->toPlainText().endsWith(QStringLiteral("\tInput missing: USB mic")));
+        QVERIFY(form->TrayIcon()->toolTip().contains(QStringLiteral("Input missing since ")));
+        QVERIFY(form->TrayIcon()->toolTip().endsWith(QStringLiteral(" USB mic")));
+        // Saving keeps the input by its name.
+        form->SaveConfig();
+        QVERIFY(ReadAll(Ini()).contains("Device=-2\nDeviceName=USB mic\n"));
+        // It is plugged in: the list shows it and capture starts on it.
+        FFake->Devices.push_back("USB mic");
+        form->DevicesChanged();
+        QTRY_VERIFY(form->WaveInput.Active());
+        QCOMPARE(FFake->LastOpenDevice, 2);
+        QCOMPARE(form->ComboBox1->count(), 4);
+        QCOMPARE(form->ComboBox1->currentText(), QStringLiteral("USB mic"));
+        QVERIFY(form->Memo1->toPlainText().endsWith(QStringLiteral("\tSignal Start")));
+        QVERIFY(form->TrayIcon()->toolTip().contains(QStringLiteral("Listening since ")));
+        QVERIFY(!form->TrayIcon()->toolTip().contains(QStringLiteral("missing")));
+    }
+
+    void ALostInputIsLoggedWithoutABoxAndResumes() {
+        WriteAll(Ini(), "[Input]\nDevice=0\nRecord=1\n");
+        const auto form = NewForm();
+        QVERIFY(form->WaveInput.Active());
+        FFake->EndInput();
+        QTRY_VERIFY(
+            form->Memo1->toPlainText().contains(QStringLiteral("\tInput lost: Fake input 1")));
+        QVERIFY(QApplication::activeModalWidget() == nullptr);
+        QVERIFY(!form->WaveInput.Active());
+        QCOMPARE(form->RecordButton->text(), QStringLiteral("&Stop"));
+        QVERIFY(form->TrayIcon()->toolTip().contains(QStringLiteral("Input lost since ")));
+        QVERIFY(form->TrayIcon()->toolTip().endsWith(QStringLiteral(" Fake input 1")));
+        QTRY_VERIFY(form->WaveInput.Active());
+        QCOMPARE(FFake->CallCount(TFakeOp::Open), 2);
+        QCOMPARE(Events(form->Memo1),
+                 (QStringList{QStringLiteral("Signal Start"), QStringLiteral("Signal Stop"),
+                              QStringLiteral("Input lost: Fake input 1"),
+                              QStringLiteral("Signal Start")}));
+    }
+
+    void ChoosingAnotherInputWhileCapturingMovesCaptureToIt() {
+        WriteAll(Ini(), "[Input]\nDevice=0\nRecord=1\n");
+        const auto form = NewForm();
+        QVERIFY(form->WaveInput.Active());
+        form->ComboBox1->setCurrentIndex(2);
+        emit form->ComboBox1->activated(2);
+        QVERIFY(form->WaveInput.Active());
+        QCOMPARE(FFake->LastOpenDevice, 1);
+        QCOMPARE(FFake->CallCount(TFakeOp::Close), 1);
+        QCOMPARE(Events(form->Memo1),
+                 (QStringList{QStringLiteral("Signal Start"), QStringLiteral("Signal Stop"),
+                              QStringLiteral("Signal Start")}));
+        // Not capturing: choosing only selects.
+        form->RecordButton->click();
+        form->ComboBox1->setCurrentIndex(0);
+        emit form->ComboBox1->activated(0);
+        QVERIFY(!form->WaveInput.Active());
+        QCOMPARE(FFake->CallCount(TFakeOp::Open), 2);
     }
 
     // A save that cannot be made changes nothing and says so, naming the file.

@@ -15,6 +15,10 @@
 #   headless-test.sh ORLAVEC template-unit UNIT TEMPLATE
 #                                               the template unit, user and system, by
 #                                               systemd-analyze, against the single unit
+#   headless-test.sh ORLAVEC loss-resume SCRIPT the input unplugged and plugged again on a
+#                                               server of its own (SCRIPT: pulse-server or
+#                                               pipewire-server): logged, and capture resumes
+#   headless-test.sh ORLAVEC loss-exit SCRIPT   the same with --exit-on-loss: exit 1
 #
 # Every wait is bounded; whatever the test starts is stopped on exit.
 set -euo pipefail
@@ -22,13 +26,14 @@ set -euo pipefail
 orlavec=${1:?usage: headless-test.sh ORLAVEC CASE [ARGS]}
 case_name=${2:?usage: headless-test.sh ORLAVEC CASE [ARGS]}
 case $case_name in
-unit-file | lost-output | hung-server | template-unit) ;;
+unit-file | lost-output | hung-server | template-unit | loss-*) ;;
 *) : "${PULSE_SERVER:?PULSE_SERVER must name the test server}" ;;
 esac
 
 out_root=${ORLAVEC_TEST_OUTPUT:-$PWD}
 work="$out_root/headless-$case_name"
 [ "$case_name" != monitor ] || work+="-${3:-TERM}"
+[[ $case_name != loss-* ]] || work+="-$(basename "${3:-server}")"
 rm -rf "$work"
 mkdir -p "$work/home"
 # Keep the program away from any real configuration or desktop of the machine.
@@ -36,7 +41,11 @@ export HOME="$work/home" XDG_CONFIG_HOME="$work/home/.config"
 unset DISPLAY WAYLAND_DISPLAY DBUS_SESSION_BUS_ADDRESS
 
 pids=()
+server_script=""
 cleanup() {
+    if [ -n "$server_script" ]; then
+        "$server_script" stop "$work/server" >/dev/null 2>&1 || true
+    fi
     local pid
     for pid in "${pids[@]}"; do
         kill -9 "$pid" 2>/dev/null || true
@@ -624,9 +633,77 @@ case_template_unit() {
         fail "ORLAVEC_OPTIONS has no empty default"
 }
 
+# The input (a null sink's monitor, by its stable name) unplugged and plugged again under a
+# running monitor, on a server of the test's own.
+case_loss() { # exit|resume script
+    local mode=$1
+    server_script=${2:?the server script}
+    "$server_script" start "$work/server" >/dev/null || { fail "the server did not start"; return; }
+    PULSE_SERVER=$(cat "$work/server/server")
+    export PULSE_SERVER
+    pactl load-module module-null-sink sink_name=desk rate=44100 channels=1 \
+        sink_properties=device.description=Studio-Desk-Microphone-Input-Channel-Left >/dev/null
+    local description
+    description=$(pactl list sources | awk '
+        /^[^ \t]/ { in_block = 0 }
+        /^[ \t]*Name: desk\.monitor$/ { in_block = 1 }
+        in_block && /^[ \t]*Description: / { sub(/^[ \t]*Description: /, ""); print; exit }')
+    [ -n "$description" ] || { fail "no desk.monitor"; return; }
+    # Longer than the 32 bytes of the old device record: shown whole everywhere.
+    "$orlavec" --list-devices | cut -f2- | grep -qxF "$description" ||
+        { fail "--list-devices does not show '$description' whole"; return; }
+    local record="$work/devices.txt"
+    cat >"$work/action.sh" <<EOF
+#!/usr/bin/env bash
+printf '%s\n' "\$ORLAVEC_DEVICE" >>"$record"
+EOF
+    chmod +x "$work/action.sh"
+    write_config "$work/orlavec.ini" 25 "$work/action.sh"
+    local extra=()
+    [ "$mode" = resume ] || extra=(--exit-on-loss)
+    "$orlavec" --headless --config "$work/orlavec.ini" --device desk.monitor --down 500ms \
+        "${extra[@]}" >"$work/stdout" 2>"$work/stderr" &
+    local program=$!
+    pids+=("$program")
+    wait_for_line "$work/stdout" $'\tSignal Down$' 20 || { fail "no Signal Down"; return; }
+    pactl unload-module module-null-sink
+    if [ "$mode" = exit ]; then
+        wait_exit "$program" 20
+        [ "$exit_code" = 1 ] || fail "exit code $exit_code, expected 1"
+        grep -q '^orlavec: The input was lost; monitoring stopped\.$' "$work/stderr" ||
+            fail "stderr does not say the input was lost: $(cat "$work/stderr")"
+        [ "$(tail -n1 "$work/stdout" | cut -f2-)" = "Signal Stop" ] ||
+            fail "the log does not end with Signal Stop: $(cat "$work/stdout")"
+        return
+    fi
+    wait_for_line "$work/stdout" $'\tInput lost: '"$description"'$' 20 ||
+        fail "no 'Input lost: $description' line"
+    kill -0 "$program" 2>/dev/null || { fail "the monitor ended on the loss"; return; }
+    pactl load-module module-null-sink sink_name=desk rate=44100 channels=1 \
+        sink_properties=device.description=Studio-Desk-Microphone-Input-Channel-Left >/dev/null
+    # Resumed, and detecting again: a second Signal Down.
+    local i
+    for ((i = 0; i < 400; i++)); do
+        [ "$(grep -c $'\tSignal Down$' "$work/stdout")" -ge 2 ] && break
+        sleep 0.1
+    done
+    kill -TERM "$program"
+    wait_exit "$program" 20
+    [ "$exit_code" = 0 ] || fail "SIGTERM: exit code $exit_code, expected 0"
+    local texts expected
+    texts=$(cut -f2- "$work/stdout" | paste -sd,)
+    expected="Signal Start,Signal Down,Signal Stop,Input lost: $description,Signal Start,Signal Down,Signal Stop"
+    [ "$texts" = "$expected" ] || fail "log texts '$texts', expected '$expected'"
+    wait_for_line "$record" "^$description\$" 20 ||
+        fail "the launched program's ORLAVEC_DEVICE is not '$description': $(cat "$record")"
+    [ ! -s "$work/stderr" ] || fail "stderr is not empty: $(head -c 500 "$work/stderr")"
+}
+
 case $case_name in
 unit-file) case_unit_file "${3:?the unit file}" ;;
 template-unit) case_template_unit "${3:?the single unit}" "${4:?the template unit}" ;;
+loss-resume) case_loss resume "${3:?the server script}" ;;
+loss-exit) case_loss exit "${3:?the server script}" ;;
 monitor) case_monitor "${3:-TERM}" ;;
 bad-input) case_bad_input ;;
 list-devices) case_list_devices ;;

@@ -149,7 +149,7 @@ EOF
 expected_ini() {
     printf '%s\r\n' "[orlavec]" "Top=$2" "Left=$1" "Width=$3" "Height=$4" "WindowState=0" \
         "Notify=0" "" \
-        "[Input]" "Device=$device" "Threshold=0" "Record=1" "DelaiHigh=00h00m00s100ms" \
+        "[Input]" "Device=$device" "DeviceName=test.monitor" "Threshold=0" "Record=1" "DelaiHigh=00h00m00s100ms" \
         "ShellHigh=$high_script" "ParamHigh=$high_marker" "DelaiDown=00h00m01s000ms" \
         "ShellDown=" "ParamDown="
 }

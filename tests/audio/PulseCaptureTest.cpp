@@ -1,6 +1,7 @@
 // The wave input on a real PulseAudio server: the private server of the "pulse" fixture,
 // whose null sink "test" is recorded through its monitor while the tests play into it.
 #include "AudioTestSupport.h"
+#include "PrivateServer.h"
 #include "audio/pulse/PulseBackend.h"
 #include "platform/MonotonicClock.h"
 
@@ -15,8 +16,8 @@
 
 using namespace orlavec;
 using namespace orlavec::test;
-using ::testing::Contains;
 using ::testing::AllOf;
+using ::testing::Contains;
 using ::testing::Each;
 using ::testing::ElementsAre;
 using ::testing::Ge;
@@ -89,7 +90,12 @@ TEST_F(PulseCaptureTest, ListsTheServersSourcesByDescription) {
     QStringList list;
     FillDeviceList(list, Backend);
     EXPECT_EQ(list.value(0), "[Wave mapper]");
-    EXPECT_THAT(list, Contains(QString("Monitor of Null Output")));
+    const QString description = SourceDescription("test.monitor");
+    ASSERT_FALSE(description.isEmpty());
+    EXPECT_THAT(list, Contains(description));
+    if (ServerKind() == "pulse") {
+        EXPECT_THAT(list, Contains(QString("Monitor of Null Output")));
+    }
 }
 
 TEST_F(PulseCaptureTest, HandsOverFullBuffersAlternatelyWithoutBursts) {

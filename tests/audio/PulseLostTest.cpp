@@ -1,14 +1,11 @@
 // Input lost on a real server: the server is killed, or the source is unplugged (its module
 // unloaded), while capturing. Each test has a private server of its own to break.
 #include "AudioTestSupport.h"
+#include "PrivateServer.h"
 #include "audio/pulse/PulseBackend.h"
-
-#include <QProcess>
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
-
-#include <unistd.h>
 
 using namespace orlavec;
 using namespace orlavec::test;
@@ -16,36 +13,16 @@ using ::testing::ElementsAre;
 
 namespace {
 
-bool RunTool(const QString& program, const QStringList& args,
-             const QProcessEnvironment& env = QProcessEnvironment::systemEnvironment()) {
-    QProcess p;
-    p.setProcessEnvironment(env);
-    p.start(program, args);
-    return p.waitForFinished(30000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
+// The list position of the null sink's monitor.
+int MonitorPosition(TCaptureBackend& backend) {
+    const std::vector<TInputEntry> inputs = ListInputs(backend);
+    for (std::size_t i = 0; i < inputs.size(); ++i) {
+        if (inputs[i].Name == "test.monitor") {
+            return static_cast<int>(i);
+        }
+    }
+    return -1;
 }
-
-class TPrivateServer {
-public:
-    TPrivateServer()
-        : FDir("/tmp/orlavec-lost-" + std::to_string(getpid()) + "-" + std::to_string(++Count)) {}
-    ~TPrivateServer() { Script("stop"); }
-    TPrivateServer(const TPrivateServer&) = delete;
-    TPrivateServer& operator=(const TPrivateServer&) = delete;
-
-    bool Script(const char* command) const {
-        return RunTool(ORLAVEC_PULSE_SCRIPT, {command, QString::fromStdString(FDir)});
-    }
-    std::string Server() const { return "unix:" + FDir + "/pulse.sock"; }
-    bool Pactl(const QStringList& args) const {
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert("PULSE_SERVER", QString::fromStdString(Server()));
-        return RunTool("pactl", args, env);
-    }
-
-private:
-    static inline int Count = 0;
-    std::string FDir;
-};
 
 struct TLossCase {
     const char* Name;
@@ -78,9 +55,7 @@ TEST_P(PulseLostTest, EndsClosedLogsSignalStopAndCanStartAgain) {
         detector.WaveInputWaveAudioIn(h);
     });
     if (GetParam().ChosenSource) {
-        QStringList list;
-        FillDeviceList(list, backend);
-        host.DeviceIndex = static_cast<int>(list.indexOf("Monitor of Null Output"));
+        host.DeviceIndex = MonitorPosition(backend);
         ASSERT_GT(host.DeviceIndex, 0);
     }
     detector.StartCapture();
@@ -125,9 +100,7 @@ TEST(PulseVanishedTest, AListedSourceThatIsGoneAtOpenIsRefused) {
     ASSERT_TRUE(server.Script("start"));
     TErrorLog errors;
     TPulseBackend backend(server.Server());
-    QStringList list;
-    FillDeviceList(list, backend);
-    const auto position = list.indexOf("Monitor of Null Output");
+    const int position = MonitorPosition(backend);
     ASSERT_GT(position, 0);
     ASSERT_TRUE(server.Pactl({"unload-module", "module-null-sink"}));
     TWaveInput input(backend, errors.Report());

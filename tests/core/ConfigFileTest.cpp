@@ -155,6 +155,8 @@ TEST_F(ConfigValuesTest, NoFileGivesTheDefaults) {
     EXPECT_EQ(v.Height, 260);
     EXPECT_EQ(v.WindowState, 0);
     EXPECT_EQ(v.Device, -1);
+    EXPECT_EQ(v.DeviceName, "");
+    EXPECT_TRUE(v.Resume);
     EXPECT_EQ(v.Threshold, 25);
     EXPECT_FALSE(v.Record);
     EXPECT_EQ(v.DelaiHigh, "00h00m00s100ms");
@@ -223,6 +225,7 @@ TEST_F(ConfigValuesTest, ReadsEachKeyFromItsSection) {
     EXPECT_EQ(v.Threshold, 32);
     EXPECT_TRUE(v.Record);
     EXPECT_EQ(v.Device, 7);
+    EXPECT_EQ(v.DeviceName, ""); // a file written before names: the number alone
     EXPECT_EQ(v.ShellDown, "C:\\a b\\x.exe");
     EXPECT_EQ(v.WindowState, 2);
     EXPECT_EQ(v.Left, -5);
@@ -261,32 +264,37 @@ TEST_F(ConfigValuesTest, ReadsTheFileOnceForAllItsKeys) {
 TEST_F(ConfigValuesTest, FirstSaveWritesTheKnownLayout) {
     TConfigValues v = WindowDefaults();
     v.Device = 0;
+    v.DeviceName = "alsa_input.usb-Studio_Desk_Microphone-00.mono-fallback";
     v.Threshold = 180;
     v.Record = true;
     v.ShellHigh = "C:\\Tools\\alarm.exe";
     v.ParamHigh = "/loud";
     const TSaveResult result = SaveConfigValues(Ini, "Orlavec", v);
     EXPECT_EQ(result.Outcome, TSaveOutcome::Saved);
-    EXPECT_EQ(ReadBytes(File), "[Orlavec]\r\n"
-                               "Top=174\r\n"
-                               "Left=421\r\n"
-                               "Width=261\r\n"
-                               "Height=260\r\n"
-                               "WindowState=0\r\n"
-                               "Notify=0\r\n"
-                               "\r\n"
-                               "[Input]\r\n"
-                               "Device=0\r\n"
-                               "Threshold=180\r\n"
-                               "Record=1\r\n"
-                               "DelaiHigh=00h00m00s100ms\r\n"
-                               "ShellHigh=C:\\Tools\\alarm.exe\r\n"
-                               "ParamHigh=/loud\r\n"
-                               "DelaiDown=00h00m05s000ms\r\n"
-                               "ShellDown=\r\n"
-                               "ParamDown=\r\n");
+    EXPECT_EQ(ReadBytes(File),
+              "[Orlavec]\r\n"
+              "Top=174\r\n"
+              "Left=421\r\n"
+              "Width=261\r\n"
+              "Height=260\r\n"
+              "WindowState=0\r\n"
+              "Notify=0\r\n"
+              "\r\n"
+              "[Input]\r\n"
+              "Device=0\r\n"
+              "DeviceName=alsa_input.usb-Studio_Desk_Microphone-00.mono-fallback\r\n"
+              "Threshold=180\r\n"
+              "Record=1\r\n"
+              "DelaiHigh=00h00m00s100ms\r\n"
+              "ShellHigh=C:\\Tools\\alarm.exe\r\n"
+              "ParamHigh=/loud\r\n"
+              "DelaiDown=00h00m05s000ms\r\n"
+              "ShellDown=\r\n"
+              "ParamDown=\r\n");
     const TConfigValues back = LoadConfigValues(Ini, "Orlavec", TConfigValues{});
     EXPECT_EQ(back.Top, 174);
+    EXPECT_EQ(back.Device, 0);
+    EXPECT_EQ(back.DeviceName, v.DeviceName);
     EXPECT_EQ(back.Threshold, 180);
     EXPECT_TRUE(back.Record);
     EXPECT_EQ(back.ParamHigh, "/loud");
@@ -318,11 +326,23 @@ TEST_F(ConfigValuesTest, SaveKeepsForeignLinesAndLineEnds) {
     v.WindowState = 2;
     v.Device = -2;
     ASSERT_EQ(SaveConfigValues(Ini, "Orlavec", v).Outcome, TSaveOutcome::Saved);
-    EXPECT_EQ(ReadBytes(File), "# mine\n[Input]\nThreshold = 25\nExtra=1\nDevice=-2\nRecord=0\n"
-                               "DelaiHigh=00h00m00s100ms\nShellHigh=\nParamHigh=\n"
-                               "DelaiDown=00h00m05s000ms\nShellDown=\nParamDown=\n\n"
-                               "[Orlavec]\nTop=174\nLeft=421\nWidth=261\nHeight=260\n"
-                               "WindowState=2\nNotify=0\n");
+    EXPECT_EQ(ReadBytes(File),
+              "# mine\n[Input]\nThreshold = 25\nExtra=1\nDevice=-2\nDeviceName=\nRecord=0\n"
+              "DelaiHigh=00h00m00s100ms\nShellHigh=\nParamHigh=\n"
+              "DelaiDown=00h00m05s000ms\nShellDown=\nParamDown=\n\n"
+              "[Orlavec]\nTop=174\nLeft=421\nWidth=261\nHeight=260\n"
+              "WindowState=2\nNotify=0\n");
+}
+
+TEST_F(ConfigValuesTest, ResumingIsTurnedOffInTheFileAndSavingKeepsIt) {
+    WriteBytes(File, "[Input]\nResume=0\nDeviceName=\" usb.monitor\"\n");
+    TConfigValues v = LoadConfigValues(Ini, "Orlavec", WindowDefaults());
+    EXPECT_FALSE(v.Resume);
+    EXPECT_EQ(v.DeviceName, " usb.monitor");
+    ASSERT_EQ(SaveConfigValues(Ini, "Orlavec", v).Outcome, TSaveOutcome::Saved);
+    v = LoadConfigValues(Ini, "Orlavec", WindowDefaults());
+    EXPECT_FALSE(v.Resume);
+    EXPECT_EQ(v.DeviceName, " usb.monitor");
 }
 
 TEST_F(ConfigValuesTest, ReadOnlyFileIsLeftAloneAndSaidSo) {

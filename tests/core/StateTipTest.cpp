@@ -34,24 +34,31 @@ TEST_P(StateTipTest, SaysTheStateSinceWhenAndTheInput) {
 
 INSTANTIATE_TEST_SUITE_P(
     Table, StateTipTest,
-    ::testing::Values(TipCase{"never started",
-                              {"Orlavec", false, 0, "", "Monitor of Null Output"},
-                              "Orlavec" + kDash + "Stopped"},
-                      TipCase{"stopped",
-                              {"Orlavec", false, 0, "18:00:00", "Monitor of Null Output"},
-                              "Orlavec" + kDash + "Stopped since 18:00:00"},
-                      TipCase{"listening",
-                              {"Orlavec", true, 0, "09:00:00", "Monitor of Null Output"},
-                              "Orlavec" + kDash + "Listening since 09:00:00" + kDash +
-                                  "Monitor of Null Output"},
-                      TipCase{"high",
-                              {"Orlavec", true, 1, "14:03:05", "Monitor of Null Output"},
-                              "Orlavec" + kDash + "Signal High since 14:03:05" + kDash +
-                                  "Monitor of Null Output"},
-                      TipCase{"down",
-                              {"Orlavec", true, 2, "2026-03-01 14:03:05", "Built-in Microphone"},
-                              "Orlavec" + kDash + "Signal Down since 2026-03-01 14:03:05" + kDash +
-                                  "Built-in Microphone"}),
+    ::testing::Values(
+        TipCase{"never started",
+                {"Orlavec", false, 0, "", "Monitor of Null Output", ""},
+                "Orlavec" + kDash + "Stopped"},
+        TipCase{"stopped",
+                {"Orlavec", false, 0, "18:00:00", "Monitor of Null Output", ""},
+                "Orlavec" + kDash + "Stopped since 18:00:00"},
+        TipCase{"listening",
+                {"Orlavec", true, 0, "09:00:00", "Monitor of Null Output", ""},
+                "Orlavec" + kDash + "Listening since 09:00:00" + kDash + "Monitor of Null Output"},
+        TipCase{"high",
+                {"Orlavec", true, 1, "14:03:05", "Monitor of Null Output", ""},
+                "Orlavec" + kDash + "Signal High since 14:03:05" + kDash +
+                    "Monitor of Null Output"},
+        TipCase{"down",
+                {"Orlavec", true, 2, "2026-03-01 14:03:05", "Built-in Microphone", ""},
+                "Orlavec" + kDash + "Signal Down since 2026-03-01 14:03:05" + kDash +
+                    "Built-in Microphone"},
+        TipCase{"lost",
+                {"Orlavec", false, 2, "03:12:44", "USB Microphone", "Input lost"},
+                "Orlavec" + kDash + "Input lost since 03:12:44" + kDash + "USB Microphone"},
+        TipCase{"stalled",
+                {"Orlavec", true, 1, "03:12:44", "Monitor of Null Output", "Input stalled"},
+                "Orlavec" + kDash + "Input stalled since 03:12:44" + kDash +
+                    "Monitor of Null Output"}),
     [](const auto& info) {
         std::string name = info.param.Name;
         for (char& c : name) {
@@ -66,7 +73,7 @@ TEST(StateTipLimit, ALongInputNameLosesItsEndFirst) {
     for (int i = 0; i < 200; ++i) {
         input += "\xC3\xA9";
     }
-    const TStateTip tip{"Orlavec", true, 1, "14:03:05", input};
+    const TStateTip tip{"Orlavec", true, 1, "14:03:05", input, ""};
     const std::string text = StateTipText(tip);
     EXPECT_EQ(Chars(text), kTrayTipMaxChars);
     const std::string head = "Orlavec" + kDash + "Signal High since 14:03:05" + kDash;

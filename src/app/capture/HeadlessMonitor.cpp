@@ -6,6 +6,7 @@
 #include "app/capture/MetricsServer.h"
 #include "audio/CaptureFormat.h"
 #include "audio/WaveInput.h"
+#include "core/InputWatch.h"
 #include "core/PlainHost.h"
 #include "core/SignalDetector.h"
 #include "platform/DateTimeText.h"
@@ -29,12 +30,14 @@ namespace orlavec {
 
 namespace {
 
-// The detector's host without a window: the wave input, and the log on standard output,
-// as text lines or as JSON objects.
-class THeadlessHost final : public TPlainHost {
+// The detector's host without a window: the wave input, the chosen input known by its name,
+// and the log on standard output, as text lines or as JSON objects.
+class THeadlessHost final : public TPlainHost, public TInputWatchHost {
 public:
-    THeadlessHost(TWaveInput& input, QString deviceName, bool json)
-        : FInput(input), FDeviceName(std::move(deviceName)), FJson(json) {}
+    THeadlessHost(TWaveInput& input, const TRunSettings& settings, bool json, bool exitOnLoss)
+        : FInput(input), FName(settings.DeviceName), FNumber(settings.Device),
+          FText(QString::fromStdString(settings.DeviceName)), FJson(json), FExitOnLoss(exitOnLoss) {
+    }
 
     bool InputActive() const override { return FInput.Active(); }
     void SetInputActive(bool active) override { FInput.SetActive(active); }
@@ -43,7 +46,7 @@ public:
     std::string DateTimeText() override { return orlavec::DateTimeText().toStdString(); }
     void AppendLogEntry(const TLogEntry& entry) override {
         if (FJson) {
-            FLog.WriteLine(JsonLogLine(entry, IsoTimeText(), FDeviceName).toStdString());
+            FLog.WriteLine(JsonLogLine(entry, IsoTimeText(), FText).toStdString());
         } else {
             TPlainHost::AppendLogEntry(entry);
         }
@@ -56,13 +59,13 @@ public:
             note.Text = tab == std::string::npos ? line : line.substr(tab + 1);
             note.Level = Meter;
             note.Threshold = Threshold;
-            FLog.WriteLine(JsonLogLine(note, IsoTimeText(), FDeviceName).toStdString());
+            FLog.WriteLine(JsonLogLine(note, IsoTimeText(), FText).toStdString());
         } else {
             FLog.WriteLine(line);
         }
     }
     TLaunchOutcome Launch(const TLaunchRequest& request) override {
-        return LaunchEvent(request, FDeviceName);
+        return LaunchEvent(request, FText);
     }
     // The state image turns to 1 or 2 exactly when an event fires.
     void SetStateIcon(int index) override {
@@ -74,10 +77,52 @@ public:
 
     std::function<void(int state)> OnEventFired;
 
+    // Lists the inputs and finds the chosen one: by its stable name, or the name the list
+    // shows (given by hand), else by number. DeviceIndex is its list position, or -1.
+    bool FindChosenInput() {
+        FInputs = ListInputs(FInput.Backend());
+        std::vector<std::string> names;
+        for (const TInputEntry& entry : FInputs) {
+            names.push_back(entry.Name);
+        }
+        int position = FindInput(names, FName, FNumber);
+        for (std::size_t i = 1; position < 0 && !FName.empty() && i < FInputs.size(); ++i) {
+            if (FInputs[i].Text.toStdString() == FName) {
+                position = static_cast<int>(i);
+            }
+        }
+        DeviceIndex = position;
+        if (position >= 0) {
+            FText = FInputs[static_cast<std::size_t>(position)].Text;
+        }
+        return position >= 0;
+    }
+    QString Text() const { return FText; }
+    bool Named() const { return !FName.empty(); }
+
+    // TInputWatchHost.
+    std::string InputText() const override { return FText.toStdString(); }
+    bool InputPresent() override { return FindChosenInput(); }
+    void ShowInputProblem(TInputProblem problem) override {
+        // A lost input without resuming ends through the component's notice; a stalled one
+        // is still open, so it ends here.
+        if (FExitOnLoss && problem == TInputProblem::Stalled) {
+            QTimer::singleShot(0, QCoreApplication::instance(), [] {
+                PrintError(QStringLiteral("The input stalled; monitoring stopped."));
+                QCoreApplication::exit(kExitFailure);
+            });
+        }
+    }
+    void SetResuming(bool) override {}
+
 private:
     TWaveInput& FInput;
-    QString FDeviceName;
+    std::string FName;
+    int FNumber;
+    QString FText;
     bool FJson;
+    bool FExitOnLoss;
+    std::vector<TInputEntry> FInputs;
     TLogOutput FLog;
 };
 
@@ -116,8 +161,14 @@ int RunHeadless(const TCommandLine& options, const QString& executablePath,
         return kExitUsage;
     }
 
-    QStringList devices;
-    FillDeviceList(devices, backend);
+    TWaveInput waveInput(backend, PrintWaveError);
+    waveInput.WaveFormat = CaptureWaveFormat();
+    waveInput.SetBufferSize(kCaptureBufferBytes);
+    // Without resuming, a lost input ends monitoring as it always did: exit 1, for a service
+    // manager that starts the monitor again.
+    const bool exitOnLoss = options.ExitOnLoss || !settings.Resume;
+    THeadlessHost host(waveInput, settings, options.Json, exitOnLoss);
+    const bool found = host.FindChosenInput();
     // A sound server that does not answer: the monitor says so and ends (a service manager
     // starts it again later), rather than wait for it.
     const std::string unavailable = backend.UnavailableText();
@@ -125,32 +176,24 @@ int RunHeadless(const TCommandLine& options, const QString& executablePath,
         PrintError(QString::fromStdString(unavailable));
         return kExitFailure;
     }
-    // The list position, in a type wide enough for any number the settings file holds.
-    const qsizetype position = qsizetype{settings.Device} + 1;
-    if (position < 0 || position >= devices.size()) {
+    // A number names today's list; a name may come later.
+    if (!found && !host.Named()) {
         PrintError(QStringLiteral("Unknown device %1: 'orlavec --list-devices' shows the devices.")
                        .arg(settings.Device));
         return kExitUsage;
     }
-    const int index = static_cast<int>(position);
 
     // The metrics are served before capture starts, so that a port in use stops the monitor
     // before it logs anything; and they outlive the input and its notices.
     std::unique_ptr<TMetricsServer> metrics;
     if (options.Metrics) {
         std::string metricsError;
-        metrics = StartMetricsServer(*options.Metrics, devices[index].toStdString(), metricsError);
+        metrics = StartMetricsServer(*options.Metrics, host.Text().toStdString(), metricsError);
         if (!metrics) {
             PrintError(QString::fromStdString(metricsError));
             return kExitFailure;
         }
     }
-
-    TWaveInput waveInput(backend, PrintWaveError);
-    waveInput.WaveFormat = CaptureWaveFormat();
-    waveInput.SetBufferSize(kCaptureBufferBytes);
-    THeadlessHost host(waveInput, devices[index], options.Json);
-    host.DeviceIndex = index;
     host.Threshold = settings.Threshold;
     host.Rows[kRowHigh].Program = settings.ProgramHigh;
     host.Rows[kRowHigh].Parameters = settings.ParamsHigh;
@@ -170,13 +213,16 @@ int RunHeadless(const TCommandLine& options, const QString& executablePath,
             });
         };
     }
+    TInputWatch watch(detector, host, host, clock);
+    watch.SetResume(!exitOnLoss);
     const auto publish = [&](bool buffer) {
         if (metrics) {
             metrics->Update([&](TMetricsValues& values) {
                 values.Level = host.Meter;
                 values.Threshold = host.Threshold;
                 values.State = host.StateIcon;
-                values.InputUp = waveInput.Active();
+                // A stalled input is open but hears nothing: down for whoever alerts on it.
+                values.InputUp = waveInput.Active() && watch.State() != TInputState::Stalled;
                 values.Buffers += buffer ? 1 : 0;
             });
         }
@@ -187,9 +233,12 @@ int RunHeadless(const TCommandLine& options, const QString& executablePath,
     int exitCode = kExitSuccess;
     waveInput.SetOnWaveAudioIn([&](TWaveInput*, PWaveHdr header) {
         const bool wasCapturing = host.ButtonDown;
+        if (waveInput.Active()) {
+            watch.BufferArrived();
+        }
         detector.WaveInputWaveAudioIn(header);
         publish(true);
-        if (wasCapturing && !waveInput.Active()) {
+        if (exitOnLoss && wasCapturing && !waveInput.Active()) {
             // The input went away; the component says why right after this handler.
             exitCode = kExitFailure;
             QTimer::singleShot(0, QCoreApplication::instance(), [] {
@@ -198,6 +247,10 @@ int RunHeadless(const TCommandLine& options, const QString& executablePath,
             });
         }
     });
+    if (!exitOnLoss) {
+        waveInput.SetOnInputEnded([&](TWaveInput*, const QString&) { watch.InputEnded(); });
+    }
+    waveInput.Backend().WatchDevices([&] { watch.DevicesChanged(); });
 
     // Close-on-exec: a launched program holding the socket could stop the monitor.
     if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, gSignalSocket) != 0) {
@@ -208,9 +261,7 @@ int RunHeadless(const TCommandLine& options, const QString& executablePath,
     QObject::connect(&signalNotifier, &QSocketNotifier::activated, [&] {
         char byte = 0;
         [[maybe_unused]] const auto got = ::read(gSignalSocket[1], &byte, 1);
-        if (waveInput.Active()) {
-            detector.StopCapture();
-        }
+        watch.StopCapture();
         QCoreApplication::exit(exitCode);
     });
     struct sigaction action {};
@@ -223,7 +274,11 @@ int RunHeadless(const TCommandLine& options, const QString& executablePath,
 
     QTimer counterTimer;
     counterTimer.setInterval(100);
-    QObject::connect(&counterTimer, &QTimer::timeout, [&] { detector.CounterTimerOnTimer(); });
+    QObject::connect(&counterTimer, &QTimer::timeout, [&] {
+        watch.CounterTimerOnTimer();
+        detector.CounterTimerOnTimer();
+        publish(false); // a stall shows without any buffer
+    });
     counterTimer.start();
 
     for (const std::string& warning : settings.Warnings) {
@@ -234,16 +289,18 @@ int RunHeadless(const TCommandLine& options, const QString& executablePath,
         host.AppendLogEntry(note);
     }
     detector.SetSignalState(ssNone);
-    detector.StartCapture();
-    if (!waveInput.Active()) {
-        PrintError(QStringLiteral("Capture could not start on '%1'.").arg(devices[index]));
+    watch.StartCapture();
+    if (!waveInput.Active() && watch.State() != TInputState::Waiting) {
+        PrintError(QStringLiteral("Capture could not start on '%1'.").arg(host.Text()));
+        waveInput.Backend().WatchDevices({});
         return kExitFailure;
     }
     publish(false);
     const int code = QCoreApplication::exec();
-    if (waveInput.Active()) {
-        detector.StopCapture();
+    if (waveInput.Active() || watch.State() == TInputState::Waiting) {
+        watch.StopCapture();
     }
+    waveInput.Backend().WatchDevices({});
     std::signal(SIGINT, SIG_DFL);
     std::signal(SIGTERM, SIG_DFL);
     std::signal(SIGHUP, SIG_DFL);

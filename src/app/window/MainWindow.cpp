@@ -102,6 +102,25 @@ QToolButton* SpeedButton(QWidget* parent, const QString& caption, const QIcon& g
     return button;
 }
 
+// The input list asks the back end again each time it opens, for back ends that cannot tell
+// of a new device by themselves.
+class TInputComboBox final : public QComboBox {
+public:
+    TInputComboBox(QWidget* parent, std::function<void()> onPopup)
+        : QComboBox(parent), FOnPopup(std::move(onPopup)) {}
+    void showPopup() override {
+        FOnPopup();
+        QComboBox::showPopup();
+    }
+
+private:
+    std::function<void()> FOnPopup;
+};
+
+// The data of an input list entry: the input's stable name, and whether it is missing.
+constexpr int kNameRole = Qt::UserRole;
+constexpr int kMissingRole = Qt::UserRole + 1;
+
 void SetBounds(QWidget* w, const TBounds& b) {
     w->setGeometry(b.Left, b.Top, std::max(b.Width, 0), std::max(b.Height, 0));
 }
@@ -109,8 +128,18 @@ void SetBounds(QWidget* w, const TBounds& b) {
 } // namespace
 
 TForm1::TForm1(TForm1Options options)
-    : QWidget(nullptr), WaveInput(*options.Backend, options.ShowWaveError),
-      FOptions(std::move(options)), FDetector(*this, FClock) {
+    : QWidget(nullptr),
+      // A resume attempt runs unattended: what fails in it is not for a box.
+      WaveInput(*options.Backend,
+                [this](const QString& text) {
+                    if (FResuming || !FOptions.ShowWaveError) {
+                        PrintWaveError(text);
+                    } else {
+                        FOptions.ShowWaveError(text);
+                    }
+                }),
+      FOptions(std::move(options)), FDetector(*this, FClock),
+      FInputWatch(FDetector, *this, *this, FClock) {
     setWindowTitle(QStringLiteral("Orlavec"));
     setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                    Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
@@ -128,7 +157,7 @@ TForm1::TForm1(TForm1Options options)
     RecordButton->setCheckable(true);
     MixerInputButton = SpeedButton(Panel1, QStringLiteral("Mixer"), MixerGlyph());
     AboutButton = SpeedButton(Panel1, QStringLiteral("About"), AboutGlyph());
-    ComboBox1 = new QComboBox(this);
+    ComboBox1 = new TInputComboBox(this, [this] { DevicesChanged(); });
     ComboBox1->setEditable(false);
     VuMeter1 = new TVuMeter(this);
     VuMeter1->SetValue(0);
@@ -176,10 +205,17 @@ TForm1::TForm1(TForm1Options options)
     Form2->SetTrialValues([this] {
         return TTrialValues{MeterValue(), ThresholdPosition(), ComboBox1->currentText()};
     });
-    WaveInput.SetOnWaveAudioIn(
-        [this](TWaveInput*, PWaveHdr header) { FDetector.WaveInputWaveAudioIn(header); });
+    connect(ComboBox1, &QComboBox::activated, this, &TForm1::ComboBox1Change);
+    WaveInput.SetOnWaveAudioIn([this](TWaveInput*, PWaveHdr header) {
+        if (WaveInput.Active()) {
+            FInputWatch.BufferArrived();
+        }
+        FDetector.WaveInputWaveAudioIn(header);
+    });
+    WaveInput.SetOnInputEnded([this](TWaveInput*, const QString&) { FInputWatch.InputEnded(); });
     CounterTimer.setInterval(100);
     connect(&CounterTimer, &QTimer::timeout, this, [this] {
+        FInputWatch.CounterTimerOnTimer();
         FDetector.CounterTimerOnTimer();
         if (FTipDate != QDate::currentDate()) {
             UpdateTrayTip(); // past midnight, the time of the state needs its date
@@ -227,9 +263,8 @@ void TForm1::FormCreate() {
     WaveInput.WaveFormat = CaptureWaveFormat();
     WaveInput.SetBufferSize(kCaptureBufferBytes);
 
-    QStringList devices;
-    FillDeviceList(devices, WaveInput.Backend());
-    ComboBox1->addItems(devices);
+    FInputs = ListInputs(WaveInput.Backend());
+    FillInputList({}, -1);
     if (CheckRecordingDevices() != 0) {
         QMetaObject::invokeMethod(
             qApp, [] { QCoreApplication::exit(kExitFailure); }, Qt::QueuedConnection);
@@ -239,8 +274,9 @@ void TForm1::FormCreate() {
     ListView1->CreateRowBar(kRowDown);
     LoadConfig();
     FDetector.SetSignalState(ssNone);
+    WaveInput.Backend().WatchDevices([this] { DevicesChanged(); });
     if (RecordButton->isChecked()) {
-        FDetector.StartCapture();
+        FInputWatch.StartCapture();
     }
     if (!FTrayAvailable) {
         // Nothing else would ever show the window.
@@ -253,8 +289,9 @@ void TForm1::FormDestroy() {
         return;
     }
     FDestroyed = true;
-    if (WaveInput.Active()) {
-        FDetector.StopCapture();
+    WaveInput.Backend().WatchDevices({});
+    if (WaveInput.Active() || FInputWatch.State() == TInputState::Waiting) {
+        FInputWatch.StopCapture();
     }
     if (FTrayIcon != nullptr) {
         FTrayIcon->hide();
@@ -437,10 +474,14 @@ void TForm1::LoadConfig() {
     NormalHeight = v.Height;
     ApplyNormalBounds();
     LastWindowState = v.WindowState;
-    // Wide enough for any number the file holds: the largest one plus one must not wrap.
+    // By the stable name first; files without one name the device by its number, in a type
+    // wide enough for any number the file holds: the largest one plus one must not wrap.
     const qsizetype index = qsizetype{v.Device} + 1;
-    ComboBox1->setCurrentIndex(index >= 0 && index < ComboBox1->count() ? static_cast<int>(index)
-                                                                        : -1);
+    FMissingText = QString::fromStdString(v.DeviceName);
+    FillInputList(v.DeviceName, v.DeviceName.empty() && index >= 0 && index < ComboBox1->count()
+                                    ? static_cast<int>(index)
+                                    : -1);
+    FInputWatch.SetResume(v.Resume);
     TrackBar1->setValue(v.Threshold);
     RecordButton->setChecked(v.Record);
     Notify1->setChecked(v.Notify);
@@ -485,7 +526,8 @@ void TForm1::SaveConfig() {
     v.Height = NormalHeight;
     v.WindowState = LastWindowState;
     v.Notify = Notify1->isChecked();
-    v.Device = ComboBox1->currentIndex() - 1;
+    v.Device = ChosenMissing() ? -2 : ComboBox1->currentIndex() - 1;
+    v.DeviceName = ComboBox1->currentData(kNameRole).toString().toStdString();
     v.Threshold = TrackBar1->value();
     v.Record = RecordButton->isChecked();
     v.DelaiHigh = ListView1->RowDelai(kRowHigh).toStdString();
@@ -534,7 +576,82 @@ void TForm1::AboutButtonClick() {
 }
 
 void TForm1::RecordButtonClick() {
-    FDetector.RecordButtonClick();
+    FInputWatch.RecordButtonClick();
+}
+
+void TForm1::ComboBox1Change() {
+    FInputWatch.InputChosen();
+}
+
+bool TForm1::ChosenMissing() const {
+    return ComboBox1->currentData(kMissingRole).toBool();
+}
+
+void TForm1::FillInputList(const std::string& chosenName, int chosenIndex) {
+    const QSignalBlocker blocker(ComboBox1);
+    ComboBox1->clear();
+    int chosen = chosenName.empty() && chosenIndex >= 0 &&
+                         static_cast<std::size_t>(chosenIndex) < FInputs.size()
+                     ? chosenIndex
+                     : -1;
+    for (std::size_t i = 0; i < FInputs.size(); ++i) {
+        ComboBox1->addItem(FInputs[i].Text, QString::fromStdString(FInputs[i].Name));
+        if (!chosenName.empty() && FInputs[i].Name == chosenName && chosen < 0) {
+            chosen = static_cast<int>(i);
+        }
+    }
+    if (!chosenName.empty() && chosen < 0) {
+        // Shown as missing, never silently replaced by another input.
+        ComboBox1->addItem(QStringLiteral("%1 (missing)").arg(FMissingText),
+                           QString::fromStdString(chosenName));
+        chosen = ComboBox1->count() - 1;
+        ComboBox1->setItemData(chosen, true, kMissingRole);
+    }
+    ComboBox1->setCurrentIndex(chosen);
+}
+
+void TForm1::RelistInputs() {
+    const int index = ComboBox1->currentIndex();
+    const std::string name = ComboBox1->currentData(kNameRole).toString().toStdString();
+    if (index >= 0 && !ChosenMissing()) {
+        FMissingText = ComboBox1->currentText();
+    }
+    FInputs = ListInputs(WaveInput.Backend());
+    FillInputList(name, index);
+}
+
+void TForm1::DevicesChanged() {
+    RelistInputs();
+    FInputWatch.DevicesChanged();
+}
+
+std::string TForm1::InputText() const {
+    return (ChosenMissing() ? FMissingText : ComboBox1->currentText()).toStdString();
+}
+
+bool TForm1::InputPresent() {
+    RelistInputs();
+    if (ComboBox1->currentIndex() < 0) {
+        return true; // nothing chosen: the start fails as it always did, and says why
+    }
+    if (ChosenMissing()) {
+        return false;
+    }
+    // The default input is there when the system has any input at all.
+    return ComboBox1->currentIndex() > 0 || FInputs.size() > 1;
+}
+
+void TForm1::ShowInputProblem(TInputProblem problem) {
+    if (problem == FInputProblem) {
+        return;
+    }
+    FInputProblem = problem;
+    FStateSince = QDateTime::currentDateTime();
+    UpdateTrayTip();
+}
+
+void TForm1::SetResuming(bool resuming) {
+    FResuming = resuming;
 }
 
 void TForm1::ShowError(const QString& text) {
@@ -589,7 +706,7 @@ TWaveFormatBlock TForm1::InputWaveFormat() const {
     return WaveInput.WaveFormat;
 }
 int TForm1::SelectedDeviceIndex() const {
-    return ComboBox1->currentIndex();
+    return ChosenMissing() ? -1 : ComboBox1->currentIndex();
 }
 int TForm1::MeterValue() const {
     return VuMeter1->Value();
@@ -663,7 +780,9 @@ QString TForm1::TrayToolTip() const {
                          : FStateSince.toString(QStringLiteral("yyyy-MM-dd ")) + time)
                         .toStdString();
     }
-    tip.Input = FCaptureInput.toStdString();
+    tip.Problem = InputProblemText(FInputProblem);
+    // A missing input was never captured from: the list's name for it.
+    tip.Input = FInputProblem != TInputProblem::None ? InputText() : FCaptureInput.toStdString();
     return QString::fromStdString(StateTipText(tip));
 }
 

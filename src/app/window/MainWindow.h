@@ -2,6 +2,7 @@
 #pragma once
 
 #include "audio/WaveInput.h"
+#include "core/InputWatch.h"
 #include "core/SignalDetector.h"
 #include "platform/MonotonicClock.h"
 #include "platform/StandardStreams.h"
@@ -53,7 +54,7 @@ struct TForm1Options {
 
 // The program's one window: device list, meter, threshold, event table, log and buttons,
 // with the detector behind them, the tray icon and the settings file.
-class TForm1 final : public QWidget, public TDetectorHost {
+class TForm1 final : public QWidget, public TDetectorHost, public TInputWatchHost {
     Q_OBJECT
 
 public:
@@ -78,6 +79,12 @@ public:
     bool TrayAvailable() const { return FTrayAvailable; }
     const QString& ConfigPath() const { return FOptions.ConfigPath; }
     TSignalDetector& Detector() { return FDetector; }
+    TInputWatch& InputWatch() { return FInputWatch; }
+    // The input list follows the back end's: the chosen input stays chosen by its name, and
+    // one that went away stays in the list, marked missing.
+    void DevicesChanged();
+    // The user chose an input in the list.
+    void ComboBox1Change();
     QSystemTrayIcon* TrayIcon() const { return FTrayIcon; }
     QMenu* WindowMenu() const { return FWindowMenu; }
     int StateIconIndex() const { return FStateIcon; }
@@ -108,6 +115,12 @@ public:
     void AppendLog(const std::string& line) override;
     void AppendLogEntry(const TLogEntry& entry) override;
     TLaunchOutcome Launch(const TLaunchRequest& request) override;
+
+    // TInputWatchHost.
+    std::string InputText() const override;
+    bool InputPresent() override;
+    void ShowInputProblem(TInputProblem problem) override;
+    void SetResuming(bool resuming) override;
 
     QFrame* Panel1;                // the sunken strip that holds the three buttons
     QToolButton* RecordButton;     // "&Start" / "&Stop": stays down while capturing
@@ -155,10 +168,18 @@ private:
     void TrackBar1Change();
     void LoadDelay(int row, const std::string& key, const std::string& value,
                    const std::string& defaultText);
+    void FillInputList(const std::string& chosenName, int chosenIndex);
+    void RelistInputs();
+    bool ChosenMissing() const;
 
     TForm1Options FOptions;
     TMonotonicClock FClock;
     TSignalDetector FDetector;
+    TInputWatch FInputWatch;
+    std::vector<TInputEntry> FInputs; // the back end's inputs, as last listed
+    QString FMissingText;             // what the chosen input was called before it went away
+    bool FResuming = false;
+    TInputProblem FInputProblem = TInputProblem::None; // shown in the tray tip
     QSystemTrayIcon* FTrayIcon = nullptr;
     TTrayWatch* FTrayWatch = nullptr;
     QMenu* FWindowMenu = nullptr;

@@ -1,5 +1,7 @@
 #include "audio/pulse/PulseBackend.h"
 
+#include <QObject>
+
 #include <algorithm>
 #include <cstring>
 
@@ -41,12 +43,14 @@ void TPulseBackend::TMainloopDeleter::operator()(pa_threaded_mainloop* m) const 
 
 void TPulseBackend::TContextDeleter::operator()(pa_context* c) const {
     pa_context_set_state_callback(c, nullptr, nullptr);
+    pa_context_set_subscribe_callback(c, nullptr, nullptr);
     pa_context_disconnect(c);
     pa_context_unref(c);
 }
 
 TPulseBackend::TPulseBackend(std::string server)
-    : FServer(std::move(server)), FMainloop(pa_threaded_mainloop_new()) {
+    : FServer(std::move(server)), FNotifier(std::make_unique<QObject>()),
+      FMainloop(pa_threaded_mainloop_new()) {
     pa_threaded_mainloop_set_name(FMainloop.get(), "orlavec-pulse");
     pa_threaded_mainloop_start(FMainloop.get());
 }
@@ -110,12 +114,48 @@ bool TPulseBackend::RunOperation(pa_operation* op) {
 }
 
 // When the context fails, libpulse fails each of its streams next: they end themselves.
-void TPulseBackend::OnContextState(pa_context*, void* userdata) {
-    pa_threaded_mainloop_signal(static_cast<TPulseBackend*>(userdata)->FMainloop.get(), 0);
+void TPulseBackend::OnContextState(pa_context* c, void* userdata) {
+    auto* self = static_cast<TPulseBackend*>(userdata);
+    if (!PA_CONTEXT_IS_GOOD(pa_context_get_state(c)) && self->FSubscribed) {
+        self->PostDevicesChanged(); // the server's sources went with it
+    }
+    pa_threaded_mainloop_signal(self->FMainloop.get(), 0);
+}
+
+void TPulseBackend::OnSubscription(pa_context*, pa_subscription_event_type_t type, std::uint32_t,
+                                   void* userdata) {
+    const auto facility = type & PA_SUBSCRIPTION_EVENT_FACILITY_MASK;
+    const auto kind = type & PA_SUBSCRIPTION_EVENT_TYPE_MASK;
+    // A source's changes (volume, state) leave the list as it is.
+    if (facility == PA_SUBSCRIPTION_EVENT_SERVER ||
+        (facility == PA_SUBSCRIPTION_EVENT_SOURCE && kind != PA_SUBSCRIPTION_EVENT_CHANGE)) {
+        static_cast<TPulseBackend*>(userdata)->PostDevicesChanged();
+    }
+}
+
+void TPulseBackend::PostDevicesChanged() {
+    // One notice at a time: a burst of events is one change for whoever lists again.
+    if (FChangePosted.exchange(true)) {
+        return;
+    }
+    QMetaObject::invokeMethod(
+        FNotifier.get(),
+        [this] {
+            FChangePosted = false;
+            if (FOnDevicesChanged) {
+                FOnDevicesChanged();
+            }
+        },
+        Qt::QueuedConnection);
+}
+
+void TPulseBackend::WatchDevices(std::function<void()> changed) {
+    FOnDevicesChanged = std::move(changed);
 }
 
 void TPulseBackend::DropContext() {
     FContext.reset();
+    FSubscribed = false;
     ForgetDevices();
 }
 
@@ -149,6 +189,19 @@ bool TPulseBackend::EnsureContext() {
     if (state != PA_CONTEXT_READY) {
         DropContext();
         return false;
+    }
+    if (!FSubscribed) {
+        // Asked once per connection; no one waits for the answer.
+        FSubscribed = true;
+        pa_context_set_subscribe_callback(c, &TPulseBackend::OnSubscription, this);
+        pa_operation* op =
+            pa_context_subscribe(c,
+                                 static_cast<pa_subscription_mask_t>(PA_SUBSCRIPTION_MASK_SOURCE |
+                                                                     PA_SUBSCRIPTION_MASK_SERVER),
+                                 nullptr, nullptr);
+        if (op != nullptr) {
+            pa_operation_unref(op);
+        }
     }
     return true;
 }

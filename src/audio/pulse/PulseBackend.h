@@ -4,15 +4,20 @@
 
 #include <pulse/pulseaudio.h>
 
+#include <atomic>
+#include <functional>
 #include <memory>
 #include <string>
+
+class QObject;
 
 namespace orlavec {
 
 // Capture from a PulseAudio server (or PipeWire's pulse server) through libpulse's threaded
 // main loop. Devices are the server's sources, monitors included, listed by description;
 // WAVE_MAPPER is the server's default source. The main loop thread only fills queued
-// buffers and posts notices.
+// buffers and posts notices. The server tells of sources that come and go; the back end
+// connects again, when asked, after the server went away.
 class TPulseBackend final : public TStreamBackend {
 public:
     // An empty server means libpulse's usual choice (PULSE_SERVER, then the user's server).
@@ -27,6 +32,8 @@ public:
     // time (hung, or stopped): there is a server, so no other way to the sound is tried.
     bool NotAnswering() const { return FNotAnswering; }
     std::string UnavailableText() const override;
+
+    void WatchDevices(std::function<void()> changed) override;
 
     class TStream;
 
@@ -50,10 +57,19 @@ private:
     template <class Done> bool Wait(Done done, int timeoutMs);
     bool RunOperation(pa_operation* op);
 
+    // Called on the main loop thread; the watcher hears of it on its own thread.
+    void PostDevicesChanged();
+
     static void OnContextState(pa_context* c, void* userdata);
     static void OnOperationState(pa_operation* op, void* userdata);
+    static void OnSubscription(pa_context* c, pa_subscription_event_type_t type,
+                               std::uint32_t index, void* userdata);
 
     std::string FServer;
+    std::function<void()> FOnDevicesChanged;
+    std::unique_ptr<QObject> FNotifier; // lives on the thread that created the back end
+    std::atomic<bool> FChangePosted{false};
+    bool FSubscribed = false; // on the present context
     std::unique_ptr<pa_threaded_mainloop, TMainloopDeleter> FMainloop;
     std::unique_ptr<pa_context, TContextDeleter> FContext;
     bool FNotAnswering = false;
