@@ -60,7 +60,9 @@ TEST_P(PulseLostTest, EndsClosedLogsSignalStopAndCanStartAgain) {
     }
     detector.StartCapture();
     ASSERT_TRUE(input.Active());
-    ASSERT_TRUE(PumpUntil([&] { return buffers >= 3; }, 5000));
+    // Bounds are generous: a freshly started PipeWire on a loaded machine may take seconds to
+    // deliver its first buffers; only their arrival is checked.
+    ASSERT_TRUE(PumpUntil([&] { return buffers >= 3; }, 20000));
 
     ASSERT_TRUE(GetParam().Break(server));
     ASSERT_TRUE(PumpUntil([&] { return !input.Active(); }, 10000));
@@ -76,7 +78,7 @@ TEST_P(PulseLostTest, EndsClosedLogsSignalStopAndCanStartAgain) {
     buffers = 0;
     detector.StartCapture();
     ASSERT_TRUE(input.Active());
-    EXPECT_TRUE(PumpUntil([&] { return buffers >= 3; }, 5000));
+    EXPECT_TRUE(PumpUntil([&] { return buffers >= 3; }, 20000));
     detector.StopCapture();
     EXPECT_EQ(errors.Messages.size(), 1u);
 }
