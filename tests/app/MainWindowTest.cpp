@@ -1,5 +1,6 @@
 // Tests of TForm1, the main window.
 #include "app/window/MainWindow.h"
+#include "BoxWatcher.h"
 #include "FakeBackend.h"
 #include "app/window/EventTable.h"
 #include "audio/BackendFactory.h"
@@ -38,27 +39,9 @@
 
 using namespace orlavec;
 
-namespace {
+using orlavec::test::TBoxWatcher;
 
-// Answers the next modal box with OK once it shows, and keeps what it said. It looks for a
-// box only while it lives.
-struct TBoxWatcher {
-    QString Caption;
-    QString Text;
-    QObject Guard;
-    void Arm() {
-        QTimer::singleShot(0, &Guard, [this] { Poll(); });
-    }
-    void Poll() {
-        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
-            Caption = box->windowTitle();
-            Text = box->text();
-            box->accept();
-            return;
-        }
-        QTimer::singleShot(10, &Guard, [this] { Poll(); });
-    }
-};
+namespace {
 
 QByteArray ReadAll(const QString& path) {
     QFile f(path);

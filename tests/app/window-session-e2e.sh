@@ -56,15 +56,8 @@ ok() {
     echo "ok: $step"
 }
 
-# Polls a command every tenth of a second for up to $1 seconds.
-wait_for() {
-    local deadline=$((${EPOCHREALTIME//[!0-9]/} + $1 * 1000000))
-    shift
-    while ! "$@"; do
-        [ "${EPOCHREALTIME//[!0-9]/}" -lt "$deadline" ] || return 1
-        sleep 0.1
-    done
-}
+# shellcheck source=../support/bounded-waits
+source "$(dirname "${BASH_SOURCE[0]}")/../support/bounded-waits"
 
 [ -n "${PULSE_SERVER:-}" ] || fail "PULSE_SERVER is not set: the tests' PulseAudio server gives it"
 

@@ -1,5 +1,6 @@
 // Tests of TForm2, the property dialog.
 #include "dialogs/PropertyDialog.h"
+#include "BoxWatcher.h"
 #include "dialogs/MaskEdit.h"
 #include "dialogs/ProgramIcon.h"
 
@@ -20,6 +21,8 @@
 #include <functional>
 
 using namespace orlavec;
+
+using orlavec::test::TBoxWatcher;
 
 namespace {
 
@@ -78,26 +81,6 @@ void WhenShown(QDialog& dialog, std::function<void()> action) {
         action();
     });
 }
-
-// Answers the next message box with OK once it shows, and keeps what it said. It looks for
-// a box only while it lives.
-struct TBoxWatcher {
-    QString Caption;
-    QString Text;
-    QObject Guard;
-    void Arm() {
-        QTimer::singleShot(0, &Guard, [this] { Poll(); });
-    }
-    void Poll() {
-        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
-            Caption = box->windowTitle();
-            Text = box->text();
-            box->accept();
-            return;
-        }
-        QTimer::singleShot(10, &Guard, [this] { Poll(); });
-    }
-};
 
 QByteArray ReadFile(const QString& path) {
     QFile file(path);
