@@ -73,7 +73,19 @@ TEST_F(NamesTest, TwoSourcesSharingALongPrefixKeepTheirWholeNames) {
 TEST_F(NamesTest, ASavedInputIsFoundByNameAfterAnotherComesInFrontOfIt) {
     QString module;
     ASSERT_TRUE(Server.Pactl(NullSink("desk", "Desk"), &module));
-    const std::vector<std::string> before = InputNames(*Backend);
+    // The list follows the server's events, which come a moment after pactl returns.
+    const auto listed = [&](std::vector<std::string>& names, std::vector<std::string> wanted) {
+        return PumpUntil(
+            [&] {
+                names = InputNames(*Backend);
+                return std::all_of(wanted.begin(), wanted.end(), [&](const std::string& name) {
+                    return std::find(names.begin(), names.end(), name) != names.end();
+                });
+            },
+            10000);
+    };
+    std::vector<std::string> before;
+    ASSERT_TRUE(listed(before, {"desk.monitor"}));
     const auto saved = std::find(before.begin(), before.end(), "desk.monitor") - before.begin();
     ASSERT_LT(saved, static_cast<long>(before.size()));
     const int savedNumber = static_cast<int>(saved) - 1; // what an older file would hold
@@ -81,7 +93,8 @@ TEST_F(NamesTest, ASavedInputIsFoundByNameAfterAnotherComesInFrontOfIt) {
     ASSERT_TRUE(Server.Pactl({"unload-module", module.trimmed()}));
     ASSERT_TRUE(Server.Pactl(NullSink("usb", "USB")));
     ASSERT_TRUE(Server.Pactl(NullSink("desk", "Desk")));
-    const std::vector<std::string> after = InputNames(*Backend);
+    std::vector<std::string> after;
+    ASSERT_TRUE(listed(after, {"usb.monitor", "desk.monitor"}));
     const int position = FindInput(after, "desk.monitor", savedNumber);
     ASSERT_GT(position, 0);
     EXPECT_NE(after.at(static_cast<std::size_t>(savedNumber + 1)), "desk.monitor");
