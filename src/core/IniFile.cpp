@@ -286,7 +286,12 @@ std::string WriteTarget(const std::string& path) {
 
 // Temporaries are named after the file and the writing process: ".<name>.tmp-<pid>-<n>".
 std::string TemporaryPrefix(const std::string& target) {
-    return "." + BaseNameOf(target) + ".tmp-";
+    // Appended piece by piece: GCC 12 at -O3 warns (-Wrestrict) of a copy that cannot happen
+    // in "." + name.
+    std::string prefix(1, '.');
+    prefix += BaseNameOf(target);
+    prefix += ".tmp-";
+    return prefix;
 }
 
 // Removes the temporaries of `target` that writers killed before their rename left behind:
