@@ -14,12 +14,17 @@
 # --headless also serves its metrics, scraped as Prometheus does every SCRAPE seconds (the
 # scraper's own CPU not counted).
 #
-#   headless-capture.sh ORLAVEC [SECONDS [SCRAPE]]
+# A process's CPU varies from one start to the next by more than the target's margin (where
+# the scheduler puts it beside the server), so the three start afresh ROUNDS times on each
+# server (default 3); the table shows the medians, the ratio being the median of each round's.
+#
+#   [ROUNDS=N] headless-capture.sh ORLAVEC [SECONDS [SCRAPE]]     (SECONDS a round, default 30)
 set -euo pipefail
 
 orlavec=${1:?usage: headless-capture.sh ORLAVEC [SECONDS [SCRAPE]]}
-seconds=${2:-60}
+seconds=${2:-30}
 scrape=${3:-}
+rounds=${ROUNDS:-3}
 here=$(cd "$(dirname "$0")" && pwd)
 pulse_script="$here/../../tests/support/pulse-server"
 settle=5 # seconds of start-up left out of the figures
@@ -72,7 +77,7 @@ cpu_ns() { # pid: nanoseconds its live threads have run
 peak_rss_kib() { awk '/^VmHWM:/ { print $2 }' /proc/"$1"/status; }
 
 # measure SERVER_NAME: runs the three captures at once and appends their figures to
-# $dir/figures as "server tool cpu_percent rss_kib".
+# $dir/figures as "server tool cpu_percent rss_kib round".
 measure() {
     local server=$1
     local monitor device
@@ -127,7 +132,7 @@ measure() {
             exit 1
         }
         echo "$server ${names[i]} $(awk -v a="${before[i]}" -v b="${after[i]}" -v t0="$t0" -v t1="$t1" \
-            'BEGIN { printf "%.4f", (b - a) / (t1 - t0) * 100 }') $(peak_rss_kib "${procs[i]}")" \
+            'BEGIN { printf "%.4f", (b - a) / (t1 - t0) * 100 }') $(peak_rss_kib "${procs[i]}") $round" \
             >>"$dir/figures"
     done
     [ -z "$scraper" ] || kill "$scraper" 2>/dev/null || true
@@ -145,7 +150,7 @@ measure() {
 # --- PulseAudio. ---
 "$pulse_script" start "$dir/pulse" >/dev/null
 export PULSE_SERVER="unix:$dir/pulse/pulse.sock"
-measure PulseAudio
+for ((round = 1; round <= rounds; round++)); do measure PulseAudio; done
 "$pulse_script" stop "$dir/pulse" >/dev/null
 
 # --- PipeWire with its PulseAudio service, as a desktop runs it. ---
@@ -161,28 +166,41 @@ wait_for 200 pactl info || {
 }
 pactl load-module module-null-sink sink_name=test rate=44100 channels=1 >/dev/null
 wait_for 100 sh -c 'pactl list short sources | grep -q "test.monitor"'
-measure PipeWire
+for ((round = 1; round <= rounds; round++)); do measure PipeWire; done
 kill -- -"$pipewire_pid" 2>/dev/null || true
 pipewire_pid=""
 
 awk -v pulse="$(pulseaudio --version | cut -d' ' -f2)" -v pw="$(pipewire --version | awk '/libpipewire/ { print $NF; exit }')" \
-    -v seconds="$seconds" '
-    { cpu[$1 " " $2] = $3; rss[$1 " " $2] = $4; if (!($1 in seen)) { seen[$1] = 1; order[++n] = $1 } }
+    -v seconds="$seconds" -v rounds="$rounds" '
+    function median(list,    v, m, a, b, t) {
+        m = split(list, v, " ")
+        for (a = 1; a <= m; a++) for (b = a + 1; b <= m; b++) if (v[b] < v[a]) { t = v[a]; v[a] = v[b]; v[b] = t }
+        return m % 2 ? v[(m + 1) / 2] : (v[m / 2] + v[m / 2 + 1]) / 2
+    }
+    {
+        cpu[$1 " " $2 " " $5] = $3; k = $1 " " $2
+        if ($4 > rss[k]) rss[k] = $4
+        if (!($1 in seen)) { seen[$1] = 1; order[++n] = $1 }
+    }
     END {
-        printf "\nLive capture, %d s after %d s of start-up (PulseAudio %s, PipeWire %s):\n", seconds, 5, pulse, pw
-        printf "%-11s %-9s %11s %12s %10s\n", "server", "process", "CPU (core)", "vs parec", "peak RSS"
+        printf "\nLive capture, %d rounds of %d s after %d s of start-up (PulseAudio %s, PipeWire %s); medians:\n", rounds, seconds, 5, pulse, pw
+        printf "%-11s %-9s %11s %12s %10s   %s\n", "server", "process", "CPU (core)", "vs parec", "peak RSS", "each round vs parec"
+        split("parec headless window", tools, " ")
         for (i = 1; i <= n; i++) {
             s = order[i]
-            split("parec headless window", tools, " ")
             for (j = 1; j <= 3; j++) {
-                k = s " " tools[j]
-                printf "%-11s %-9s %10.3f%% %11.2fx %7.1f MB\n", s, tools[j], cpu[k],
-                    cpu[k] / cpu[s " parec"], rss[k] / 1024
+                k = s " " tools[j]; cpus = ""; ratios = ""; each = ""
+                for (r = 1; r <= rounds; r++) {
+                    c = cpu[k " " r]; p = cpu[s " parec " r]
+                    cpus = cpus " " c; ratios = ratios " " c / p; each = each sprintf(" %.2fx", c / p)
+                }
+                ratio[k] = median(ratios)
+                printf "%-11s %-9s %10.3f%% %11.2fx %7.1f MB  %s\n", s, tools[j], median(cpus), ratio[k], rss[k] / 1024, each
             }
         }
         printf "\n%-11s %-32s %10s %8s\n", "server", "target", "measured", ""
         for (i = 1; i <= n; i++) {
-            s = order[i]; r = cpu[s " headless"] / cpu[s " parec"]; m = rss[s " headless"] / 1024
+            s = order[i]; r = ratio[s " headless"]; m = rss[s " headless"] / 1024
             printf "%-11s %-32s %9.2fx %8s\n", s, "--headless CPU <= 1.2x parec", r, (r <= 1.2 ? "met" : "MISSED")
             printf "%-11s %-32s %7.1f MB %8s\n", s, "--headless peak RSS <= 15 MB", m, (m <= 15 ? "met" : "MISSED")
         }

@@ -55,13 +55,21 @@ void TBufferQueue::CompleteAll(MMRESULT status) {
 void TBufferQueue::Complete(WAVEHDR* header, std::size_t bytes, MMRESULT status) {
     header->dwBytesRecorded = static_cast<std::uint32_t>(bytes);
     header->dwFlags = (header->dwFlags & ~WHDR_INQUEUE) | WHDR_DONE;
-    PostWaveInData(FTarget, FHandle, header, status);
+    Notify(header, status);
+}
+
+void TBufferQueue::Notify(WAVEHDR* header, MMRESULT status) {
+    if (FSink != nullptr) {
+        FSink->Deliver(FTarget, std::make_unique<TWaveInNotice>(FHandle, header, status));
+    } else {
+        PostWaveInData(FTarget, FHandle, header, status);
+    }
 }
 
 void TBufferQueue::End(MMRESULT status) {
     FEnded = status;
     if (FQueue.empty()) {
-        PostWaveInData(FTarget, FHandle, nullptr, status);
+        Notify(nullptr, status);
     }
     CompleteAll(status);
 }

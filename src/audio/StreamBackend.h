@@ -11,12 +11,23 @@
 
 namespace orlavec {
 
+// Where a queue's notices go instead of the component's event queue: a back end whose
+// buffers are filled in the component's own event loop hands them over itself, in order,
+// from that loop, once its library's callbacks have returned.
+class TNoticeSink {
+public:
+    virtual ~TNoticeSink() = default;
+    virtual void Deliver(QObject* target, std::unique_ptr<TWaveInNotice> notice) = 0;
+};
+
 // The buffers queued on one open device, oldest first, and the way they go back to the
 // component. It does no locking of its own: its owner holds whatever lock the thread that
 // fills the buffers shares with the caller's thread.
 class TBufferQueue {
 public:
-    TBufferQueue(HWAVEIN handle, QObject* target) : FHandle(handle), FTarget(target) {}
+    // Without a sink, notices are posted to the target.
+    TBufferQueue(HWAVEIN handle, QObject* target, TNoticeSink* sink = nullptr)
+        : FHandle(handle), FTarget(target), FSink(sink) {}
 
     HWAVEIN Handle() const { return FHandle; }
 
@@ -44,8 +55,11 @@ public:
     void Drop() { FQueue.clear(); }
 
 private:
+    void Notify(WAVEHDR* header, MMRESULT status);
+
     const HWAVEIN FHandle;
     QObject* const FTarget;
+    TNoticeSink* const FSink;
     std::deque<WAVEHDR*> FQueue;
     std::size_t FFilled = 0;
     MMRESULT FEnded = MMSYSERR_NOERROR;
@@ -75,8 +89,8 @@ public:
 //     GetNumDevs; GetDevCaps and Open use the last list) and OpenStream.
 //  2. OpenStream opens the device (null: the system's default) in the format and returns a
 //     stream posting its notices under the handle it is given, through a TBufferQueue.
-//     A stream filled by a thread of its own derives from TThreadedStream; one filled by a
-//     library's own thread takes that library's lock in each call (as TPulseBackend does).
+//     A stream filled by a thread of its own derives from TThreadedStream; one filled in the
+//     component's own event loop (as TPulseBackend's is) needs no lock.
 //  3. The stream keeps the rules of TCaptureBackend: queued buffers filled in order, Reset
 //     returns them all, an input that ends by itself ends its queue (TBufferQueue::End).
 //  4. A back end whose streams use its own members closes them (CloseAllStreams) in its

@@ -230,6 +230,17 @@ int RunHeadless(const TCommandLine& options, const QString& executablePath,
     detector.SetDelaiHigh(settings.DelaiHigh);
     detector.SetDelaiDown(settings.DelaiDown);
 
+    // The 100 ms tick rides on the buffers, which come every 100 ms, so that one wake-up
+    // serves both; a deadline is still met at the first tick after it. When no buffer comes
+    // for a little longer (an input stalled, lost or not yet there), the timer ticks alone.
+    constexpr int kTickMs = 100;
+    constexpr int kTickGraceMs = 20;
+    QTimer counterTimer;
+    const auto tick = [&] {
+        watch.CounterTimerOnTimer();
+        detector.CounterTimerOnTimer();
+    };
+
     int exitCode = kExitSuccess;
     waveInput.SetOnWaveAudioIn([&](TWaveInput*, PWaveHdr header) {
         const bool wasCapturing = host.ButtonDown;
@@ -237,6 +248,10 @@ int RunHeadless(const TCommandLine& options, const QString& executablePath,
             watch.BufferArrived();
         }
         detector.WaveInputWaveAudioIn(header);
+        if (waveInput.Active()) {
+            tick();
+            counterTimer.start(kTickMs + kTickGraceMs);
+        }
         publish(true);
         if (exitOnLoss && wasCapturing && !waveInput.Active()) {
             // The input went away; the component says why right after this handler.
@@ -272,14 +287,14 @@ int RunHeadless(const TCommandLine& options, const QString& executablePath,
     sigaction(SIGTERM, &action, nullptr);
     sigaction(SIGHUP, &action, nullptr);
 
-    QTimer counterTimer;
-    counterTimer.setInterval(100);
     QObject::connect(&counterTimer, &QTimer::timeout, [&] {
-        watch.CounterTimerOnTimer();
-        detector.CounterTimerOnTimer();
+        tick();
         publish(false); // a stall shows without any buffer
+        if (counterTimer.interval() != kTickMs) {
+            counterTimer.start(kTickMs);
+        }
     });
-    counterTimer.start();
+    counterTimer.start(kTickMs);
 
     for (const std::string& warning : settings.Warnings) {
         PrintError(QString::fromStdString(warning));

@@ -3,6 +3,7 @@
 #include <QObject>
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
 
 namespace orlavec {
@@ -25,22 +26,6 @@ using TStreamPtr = std::unique_ptr<pa_stream, TStreamDeleter>;
 
 } // namespace
 
-class TPulseBackend::TLock {
-public:
-    explicit TLock(pa_threaded_mainloop* m) : FMainloop(m) { pa_threaded_mainloop_lock(m); }
-    ~TLock() { pa_threaded_mainloop_unlock(FMainloop); }
-    TLock(const TLock&) = delete;
-    TLock& operator=(const TLock&) = delete;
-
-private:
-    pa_threaded_mainloop* FMainloop;
-};
-
-void TPulseBackend::TMainloopDeleter::operator()(pa_threaded_mainloop* m) const {
-    pa_threaded_mainloop_stop(m);
-    pa_threaded_mainloop_free(m);
-}
-
 void TPulseBackend::TContextDeleter::operator()(pa_context* c) const {
     pa_context_set_state_callback(c, nullptr, nullptr);
     pa_context_set_subscribe_callback(c, nullptr, nullptr);
@@ -49,66 +34,30 @@ void TPulseBackend::TContextDeleter::operator()(pa_context* c) const {
 }
 
 TPulseBackend::TPulseBackend(std::string server)
-    : FServer(std::move(server)), FNotifier(std::make_unique<QObject>()),
-      FMainloop(pa_threaded_mainloop_new()) {
-    pa_threaded_mainloop_set_name(FMainloop.get(), "orlavec-pulse");
-    pa_threaded_mainloop_start(FMainloop.get());
-}
+    : FServer(std::move(server)), FLoop(std::make_unique<TPulseLoop>()) {}
 
 TPulseBackend::~TPulseBackend() {
     CloseAllStreams(); // they use the main loop
-    {
-        TLock lock(FMainloop.get());
-        FContext.reset();
-    }
-    FMainloop.reset();
+    FContext.reset();
+    FLoop.reset();
 }
 
-// The wait ends when done() holds, or at the timeout. Called with the lock held; every
-// callback that can change what done() looks at signals the main loop.
+// The wait ends when done() holds, or at the timeout; the main loop runs meanwhile, and
+// nothing else of this thread.
 template <class Done> bool TPulseBackend::Wait(Done done, int timeoutMs) {
-    if (done()) {
-        return true;
-    }
-    struct TTimeout {
-        pa_threaded_mainloop* Mainloop;
-        bool Expired;
-    } timeout{FMainloop.get(), false};
-    pa_mainloop_api* api = pa_threaded_mainloop_get_api(FMainloop.get());
-    timeval when{};
-    pa_gettimeofday(&when);
-    pa_timeval_add(&when, static_cast<pa_usec_t>(timeoutMs) * PA_USEC_PER_MSEC);
-    pa_time_event* event = api->time_new(
-        api, &when,
-        [](pa_mainloop_api*, pa_time_event*, const timeval*, void* userdata) {
-            auto* t = static_cast<TTimeout*>(userdata);
-            t->Expired = true;
-            pa_threaded_mainloop_signal(t->Mainloop, 0);
-        },
-        &timeout);
-    while (!done() && !timeout.Expired) {
-        pa_threaded_mainloop_wait(FMainloop.get());
-    }
-    api->time_free(event);
-    return done();
-}
-
-void TPulseBackend::OnOperationState(pa_operation*, void* userdata) {
-    pa_threaded_mainloop_signal(static_cast<TPulseBackend*>(userdata)->FMainloop.get(), 0);
+    return FLoop->RunUntil(done, std::chrono::milliseconds(timeoutMs));
 }
 
 bool TPulseBackend::RunOperation(pa_operation* op) {
     if (op == nullptr) {
         return false;
     }
-    pa_operation_set_state_callback(op, &TPulseBackend::OnOperationState, this);
     FNotAnswering =
         !Wait([op] { return pa_operation_get_state(op) != PA_OPERATION_RUNNING; }, kTimeoutMs);
     const bool done = pa_operation_get_state(op) == PA_OPERATION_DONE;
     if (!done) {
         pa_operation_cancel(op);
     }
-    pa_operation_set_state_callback(op, nullptr, nullptr);
     pa_operation_unref(op);
     return done;
 }
@@ -119,7 +68,6 @@ void TPulseBackend::OnContextState(pa_context* c, void* userdata) {
     if (!PA_CONTEXT_IS_GOOD(pa_context_get_state(c)) && self->FSubscribed) {
         self->PostDevicesChanged(); // the server's sources went with it
     }
-    pa_threaded_mainloop_signal(self->FMainloop.get(), 0);
 }
 
 void TPulseBackend::OnSubscription(pa_context*, pa_subscription_event_type_t type, std::uint32_t,
@@ -139,7 +87,7 @@ void TPulseBackend::PostDevicesChanged() {
         return;
     }
     QMetaObject::invokeMethod(
-        FNotifier.get(),
+        FLoop.get(),
         [this] {
             FChangePosted = false;
             if (FOnDevicesChanged) {
@@ -164,7 +112,7 @@ bool TPulseBackend::EnsureContext() {
         DropContext(); // the server went away: try again from scratch
     }
     if (!FContext) {
-        FContext.reset(pa_context_new(pa_threaded_mainloop_get_api(FMainloop.get()), "Orlavec"));
+        FContext.reset(pa_context_new(FLoop->Api(), "Orlavec"));
         if (!FContext) {
             return false;
         }
@@ -207,7 +155,6 @@ bool TPulseBackend::EnsureContext() {
 }
 
 bool TPulseBackend::Connect() {
-    TLock lock(FMainloop.get());
     return EnsureContext();
 }
 
@@ -216,7 +163,6 @@ std::string TPulseBackend::UnavailableText() const {
 }
 
 std::optional<std::vector<TCaptureDevice>> TPulseBackend::ListDevices() {
-    TLock lock(FMainloop.get());
     if (!EnsureContext()) {
         return std::nullopt;
     }
@@ -249,15 +195,13 @@ std::optional<std::vector<TCaptureDevice>> TPulseBackend::ListDevices() {
     return devices;
 }
 
-// One recording stream. Its calls come from the component's thread and take the main loop's
-// lock; libpulse calls its callbacks on the main loop thread, with that lock held.
+// One recording stream. Its calls, and libpulse's callbacks, come on the component's thread.
 class TPulseBackend::TStream final : public TCaptureStream {
 public:
     TStream(TPulseBackend& owner, HWAVEIN handle, QObject* target)
-        : FOwner(owner), FQueue(handle, target) {}
+        : FOwner(owner), FQueue(handle, target, owner.FLoop.get()) {}
 
     ~TStream() override {
-        TLock lock(FOwner.FMainloop.get());
         FClosing = true;
         FStream.reset();
     }
@@ -266,7 +210,6 @@ public:
     TStream& operator=(const TStream&) = delete;
 
     // Connects to the source (null: the default one) and waits until the stream is ready.
-    // Called with the lock held.
     MMRESULT Connect(const char* device, const pa_sample_spec& spec, const WAVEFORMATEX& format) {
         FStream.reset(pa_stream_new(FOwner.FContext.get(), "Orlavec capture", &spec, nullptr));
         if (!FStream) {
@@ -311,7 +254,6 @@ public:
     }
 
     MMRESULT AddBuffer(WAVEHDR* header) override {
-        TLock lock(FOwner.FMainloop.get());
         // Unlike the threaded streams, this one refuses a buffer queued twice; an unprepared
         // buffer is still refused first.
         if ((header->dwFlags & WHDR_PREPARED) != 0 && (header->dwFlags & WHDR_INQUEUE) != 0) {
@@ -321,7 +263,6 @@ public:
     }
 
     MMRESULT Start() override {
-        TLock lock(FOwner.FMainloop.get());
         if (FQueue.Ended() != MMSYSERR_NOERROR) {
             return MMSYSERR_NOERROR; // its end is on its way to the component
         }
@@ -339,7 +280,6 @@ public:
     }
 
     MMRESULT Reset() override {
-        TLock lock(FOwner.FMainloop.get());
         MMRESULT result = MMSYSERR_NOERROR;
         pa_stream* p = FStream.get();
         if (FQueue.Ended() == MMSYSERR_NOERROR && pa_stream_get_state(p) == PA_STREAM_READY) {
@@ -354,10 +294,7 @@ public:
         return result;
     }
 
-    MMRESULT Unprepare(WAVEHDR* header) override {
-        TLock lock(FOwner.FMainloop.get());
-        return FQueue.Unprepare(header);
-    }
+    MMRESULT Unprepare(WAVEHDR* header) override { return FQueue.Unprepare(header); }
 
 private:
     static void OnStreamState(pa_stream* p, void* userdata) {
@@ -366,7 +303,6 @@ private:
             // The source was removed, or the server went away.
             s->End(MMSYSERR_NODRIVER);
         }
-        pa_threaded_mainloop_signal(s->FOwner.FMainloop.get(), 0);
     }
 
     static void OnStreamRead(pa_stream* p, std::size_t, void* userdata) {
@@ -430,7 +366,6 @@ MMRESULT TPulseBackend::OpenStream(HWAVEIN handle, const TCaptureDevice* device,
         return WAVERR_BADFORMAT;
     }
 
-    TLock lock(FMainloop.get());
     if (!EnsureContext()) {
         return MMSYSERR_NODRIVER;
     }

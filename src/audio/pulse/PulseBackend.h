@@ -1,6 +1,7 @@
 #pragma once
 
 #include "audio/StreamBackend.h"
+#include "audio/pulse/PulseLoop.h"
 
 #include <pulse/pulseaudio.h>
 
@@ -9,15 +10,14 @@
 #include <memory>
 #include <string>
 
-class QObject;
-
 namespace orlavec {
 
-// Capture from a PulseAudio server (or PipeWire's pulse server) through libpulse's threaded
-// main loop. Devices are the server's sources, monitors included, listed by description;
-// WAVE_MAPPER is the server's default source. The main loop thread only fills queued
-// buffers and posts notices. The server tells of sources that come and go; the back end
-// connects again, when asked, after the server went away.
+// Capture from a PulseAudio server (or PipeWire's pulse server). Devices are the server's
+// sources, monitors included, listed by description; WAVE_MAPPER is the server's default
+// source. libpulse runs in the event loop of the thread that creates the back end (the
+// component's): its callbacks fill the queued buffers, and the loop hands the notices over
+// once they have returned. The server tells of sources that come and go; the back end connects
+// again, when asked, after the server went away.
 class TPulseBackend final : public TStreamBackend {
 public:
     // An empty server means libpulse's usual choice (PULSE_SERVER, then the user's server).
@@ -43,34 +43,27 @@ protected:
                         QObject* target, std::unique_ptr<TCaptureStream>& stream) override;
 
 private:
-    struct TMainloopDeleter {
-        void operator()(pa_threaded_mainloop* m) const;
-    };
     struct TContextDeleter {
         void operator()(pa_context* c) const;
     };
-
-    class TLock;
 
     bool EnsureContext();
     void DropContext();
     template <class Done> bool Wait(Done done, int timeoutMs);
     bool RunOperation(pa_operation* op);
 
-    // Called on the main loop thread; the watcher hears of it on its own thread.
+    // Called in the main loop's callbacks; the watcher hears of it once they have returned.
     void PostDevicesChanged();
 
     static void OnContextState(pa_context* c, void* userdata);
-    static void OnOperationState(pa_operation* op, void* userdata);
     static void OnSubscription(pa_context* c, pa_subscription_event_type_t type,
                                std::uint32_t index, void* userdata);
 
     std::string FServer;
     std::function<void()> FOnDevicesChanged;
-    std::unique_ptr<QObject> FNotifier; // lives on the thread that created the back end
     std::atomic<bool> FChangePosted{false};
     bool FSubscribed = false; // on the present context
-    std::unique_ptr<pa_threaded_mainloop, TMainloopDeleter> FMainloop;
+    std::unique_ptr<TPulseLoop> FLoop;
     std::unique_ptr<pa_context, TContextDeleter> FContext;
     bool FNotAnswering = false;
 };
