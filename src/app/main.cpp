@@ -32,13 +32,12 @@ QString ExecutablePath() {
     return QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath();
 }
 
-// A mode that lives in a module: beside the executable (the build tree), or where the
-// install puts it relative to the executable.
-int RunModuleMode(int argc, char** argv, const TCommandLine& options, const QString& module,
-                  const char* entry) {
+// An entry point of a module: beside the executable (the build tree), or where the install
+// puts it relative to the executable. The module stays loaded until the process ends.
+void* ModuleEntry(const QString& module, const char* entry, QString& error) {
     const QString exe = ExecutablePath();
     const QDir dir = QFileInfo(exe).dir();
-    QString error;
+    error.clear();
     for (const QString& path :
          {dir.filePath(module),
           dir.filePath(QStringLiteral(ORLAVEC_MODULE_RELATIVE_DIR "/") + module)}) {
@@ -46,21 +45,40 @@ int RunModuleMode(int argc, char** argv, const TCommandLine& options, const QStr
             continue;
         }
         void* handle = ::dlopen(path.toLocal8Bit().constData(), RTLD_NOW | RTLD_LOCAL);
-        if (handle == nullptr) {
-            error = QString::fromLocal8Bit(::dlerror());
-            continue;
+        void* address = handle != nullptr ? ::dlsym(handle, entry) : nullptr;
+        if (address != nullptr) {
+            return address;
         }
-        const auto run = reinterpret_cast<TRunModeFunction>(::dlsym(handle, entry));
-        if (run == nullptr) {
-            error = QString::fromLocal8Bit(::dlerror());
-            continue;
-        }
-        // The module stays loaded until the process ends: Qt's objects live in it.
-        return run(argc, argv, options, exe.toLocal8Bit().constData());
+        error = QString::fromLocal8Bit(::dlerror());
     }
-    return Fail(QStringLiteral("Cannot load %1 beside %2%3")
-                    .arg(module, exe, error.isEmpty() ? QString() : QStringLiteral(": ") + error),
-                kExitFailure);
+    error = QStringLiteral("Cannot load %1 beside %2%3")
+                .arg(module, exe, error.isEmpty() ? QString() : QStringLiteral(": ") + error);
+    return nullptr;
+}
+
+// A mode that lives in a module.
+int RunModuleMode(int argc, char** argv, const TCommandLine& options, const QString& module,
+                  const char* entry) {
+    QString error;
+    const auto run = reinterpret_cast<TRunModeFunction>(ModuleEntry(module, entry, error));
+    if (run == nullptr) {
+        return Fail(error, kExitFailure);
+    }
+    // Qt's objects live in the module.
+    return run(argc, argv, options, ExecutablePath().toLocal8Bit().constData());
+}
+
+// The converter of recordings that are not in the capture format, from its module.
+std::unique_ptr<TConverter> LoadConverter(std::string& error) {
+    using TNewConverter = TConverter* (*)();
+    QString why;
+    const auto make = reinterpret_cast<TNewConverter>(
+        ModuleEntry(QStringLiteral("orlavec-convert.so"), "OrlavecNewConverter", why));
+    if (make == nullptr) {
+        error = why.toStdString();
+        return nullptr;
+    }
+    return std::unique_ptr<TConverter>(make());
 }
 
 // "1.0 (build 1.0.0.1)", from the values the about box shows.
@@ -98,9 +116,16 @@ int RunReplayMode(const TCommandLine& options) {
         return Fail(error, kExitUsage);
     }
 
-    TRecordingReader reader;
+    // A converter that cannot be loaded is the installation's fault, not the recording's.
+    bool noConverter = false;
+    TRecordingReader reader([&noConverter](std::string& error) {
+        std::unique_ptr<TConverter> converter = LoadConverter(error);
+        noConverter = !converter;
+        return converter;
+    });
     if (!reader.Open(ArgumentBytes(options.ReplayFile))) {
-        return Fail(QString::fromStdString(reader.ErrorText()), kExitUsage);
+        return Fail(QString::fromStdString(reader.ErrorText()),
+                    noConverter ? kExitFailure : kExitUsage);
     }
     for (const std::string& warning : settings.Warnings) {
         std::fprintf(stderr, "orlavec: %s\n", warning.c_str());

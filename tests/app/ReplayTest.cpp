@@ -110,7 +110,7 @@ protected:
 
     std::vector<std::string> Replay(const std::string& path, const TReplaySettings& settings,
                                     std::vector<std::string>* launches = nullptr) {
-        TRecordingReader reader;
+        TRecordingReader reader(NewCaptureConverter);
         EXPECT_TRUE(reader.Open(path)) << reader.ErrorText();
         char* text = nullptr;
         std::size_t size = 0;
@@ -257,7 +257,7 @@ TEST_F(ReplayTest, AProgramThatDoesNotStartIsSaidAfterItsEvent) {
     settings.ProgramHigh = "/no/such/high";
     const std::string path =
         Write({{TKind::Silence, 2}, {TKind::Tone, 3}, {TKind::Silence, 7}}, kFormats[0]);
-    TRecordingReader reader;
+    TRecordingReader reader(NewCaptureConverter);
     ASSERT_TRUE(reader.Open(path));
     char* text = nullptr;
     std::size_t size = 0;
@@ -303,7 +303,7 @@ TEST_F(ReplayTest, TheCaptureFormatPassesThroughByteForByte) {
               static_cast<sf_count_t>(bytes.size()));
     sf_close(file);
 
-    TRecordingReader reader;
+    TRecordingReader reader(NewCaptureConverter);
     ASSERT_TRUE(reader.Open(path)) << reader.ErrorText();
     EXPECT_TRUE(reader.PassThrough());
     std::vector<std::uint8_t> read(bytes.size() + 10);
@@ -333,7 +333,7 @@ TEST_F(ReplayTest, ConvertsLikeACaptureDevice) {
     ASSERT_NE(file, nullptr);
     sf_writef_short(file, frames.data(), 7);
     sf_close(file);
-    TRecordingReader reader;
+    TRecordingReader reader(NewCaptureConverter);
     ASSERT_TRUE(reader.Open(path));
     EXPECT_FALSE(reader.PassThrough());
     std::uint8_t out[8] = {};
@@ -355,7 +355,7 @@ TEST_F(ReplayTest, AnyRateOfSoundComesOutAtTheCaptureRateAndSlowerOnesAreRefused
     for (const TRateCase& c : cases) {
         const std::string path =
             Write({{TKind::Noise, 1}}, {"rate.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_16, c.Rate, 1});
-        TRecordingReader reader;
+        TRecordingReader reader(NewCaptureConverter);
         if (!c.Accepted) {
             EXPECT_FALSE(reader.Open(path)) << c.Rate;
             EXPECT_NE(reader.ErrorText().find(path + "': its " + std::to_string(c.Rate) +
@@ -394,7 +394,7 @@ TEST_F(ReplayTest, FilesThatAreNotAudioAreRefused) {
     std::fputs("this is not a recording\n", f);
     std::fclose(f);
     for (const std::string& path : {Dir + "/missing.wav", text, Dir}) {
-        TRecordingReader reader;
+        TRecordingReader reader(NewCaptureConverter);
         EXPECT_FALSE(reader.Open(path)) << path;
         EXPECT_NE(reader.ErrorText().find(path), std::string::npos) << reader.ErrorText();
     }

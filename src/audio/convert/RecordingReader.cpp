@@ -1,6 +1,5 @@
 #include "audio/convert/RecordingReader.h"
 
-#include "audio/convert/CaptureConverter.h"
 #include "core/RiffData.h"
 
 #include <sndfile.h>
@@ -100,7 +99,7 @@ struct TRecordingReader::TState {
     SF_INFO Info{};
     bool Raw = false;
     // Other recordings, converted on threads of their own where they are regular files.
-    TCaptureConverter Converter;
+    std::unique_ptr<TConverter> Converter;
     std::vector<std::uint8_t> Converted;
     std::size_t ConvertedPos = 0;
     bool Ended = false;
@@ -109,7 +108,8 @@ struct TRecordingReader::TState {
     std::vector<std::uint8_t> View;
 };
 
-TRecordingReader::TRecordingReader() = default;
+TRecordingReader::TRecordingReader(TConverterFactory converters)
+    : FConverters(std::move(converters)) {}
 TRecordingReader::~TRecordingReader() = default;
 
 bool TRecordingReader::Open(const std::string& path) {
@@ -162,7 +162,15 @@ bool TRecordingReader::Open(const std::string& path) {
     if (s.Raw) {
         return true;
     }
-    if (!s.Converter.Start(s.File.release(), s.Info, fd, std::max<off_t>(start, 0), path, FError)) {
+    std::string error;
+    s.Converter = FConverters ? FConverters(error) : nullptr;
+    if (!s.Converter) {
+        FError = "Cannot read '" + path + "': " + error;
+        FState.reset();
+        return false;
+    }
+    if (!s.Converter->Start(s.File.release(), s.Info, fd, std::max<off_t>(start, 0), path,
+                            FError)) {
         FState.reset();
         return false;
     }
@@ -251,7 +259,7 @@ bool TRecordingReader::Read(std::uint8_t* out, std::size_t count, std::size_t& g
         if (s.Ended) {
             break;
         }
-        if (!s.Converter.Next(s.Converted, FError)) {
+        if (!s.Converter->Next(s.Converted, FError)) {
             return false;
         }
         s.ConvertedPos = 0;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "audio/CaptureFormat.h"
+#include "audio/convert/Converter.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -13,13 +14,14 @@ namespace orlavec {
 // format, 8-bit unsigned mono at 44,100 Hz, converted the way a capture device converts:
 // channels mixed down, resampled with libswresample, then quantised through 16 bits. A
 // recording already in that format comes out byte for byte as it is stored. A regular file is
-// decoded on threads of their own, a few blocks ahead of the caller.
+// decoded on threads of their own, a few blocks ahead of the caller. The converter comes from
+// the factory, only for a recording that needs one.
 class TRecordingReader final {
 public:
     // In libsndfile's own type.
     static constexpr int kRate = static_cast<int>(kCaptureRate);
 
-    TRecordingReader();
+    explicit TRecordingReader(TConverterFactory converters);
     ~TRecordingReader();
     TRecordingReader(const TRecordingReader&) = delete;
     TRecordingReader& operator=(const TRecordingReader&) = delete;
@@ -45,6 +47,7 @@ public:
 
 private:
     struct TState;
+    TConverterFactory FConverters;
     std::unique_ptr<TState> FState;
     std::string FError;
 };
