@@ -35,12 +35,7 @@ const char* InputProblemText(TInputProblem problem) {
 }
 
 void TInputWatch::Log(TLogKind kind, const std::string& text) {
-    TLogEntry entry;
-    entry.Kind = kind;
-    entry.Text = text;
-    entry.Level = FHost.MeterValue();
-    entry.Threshold = FHost.ThresholdPosition();
-    FHost.AppendLogEntry(entry);
+    FHost.LogEntryNow(kind, text);
 }
 
 void TInputWatch::ReportProblem(TInputProblem problem) {

@@ -24,12 +24,7 @@ std::string NotStartedText(const std::string& program, const std::string& reason
 }
 
 void TSignalDetector::Log(TLogKind kind, const char* text) {
-    TLogEntry entry;
-    entry.Kind = kind;
-    entry.Text = text;
-    entry.Level = FHost.MeterValue();
-    entry.Threshold = FHost.ThresholdPosition();
-    FHost.AppendLogEntry(entry);
+    FHost.LogEntryNow(kind, text);
 }
 
 void TSignalDetector::StartCapture() {

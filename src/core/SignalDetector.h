@@ -119,6 +119,15 @@ public:
     virtual void AppendLogEntry(const TLogEntry& entry) {
         AppendLog(DateTimeText() + "\t" + entry.Text);
     }
+    // A line of that kind, with the meter and the threshold as they stand now.
+    void LogEntryNow(TLogKind kind, const std::string& text) {
+        TLogEntry entry;
+        entry.Kind = kind;
+        entry.Text = text;
+        entry.Level = MeterValue();
+        entry.Threshold = ThresholdPosition();
+        AppendLogEntry(entry);
+    }
 
     // Never waits for the program; says whether it could be started, and why not.
     virtual TLaunchOutcome Launch(const TLaunchRequest& request) = 0;
