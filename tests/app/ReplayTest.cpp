@@ -430,6 +430,8 @@ const TConvertCase kConvertCases[] = {
     {"s16-mono-2822400.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_16, 2822400, 1, 0.7, true},
     {"s24-mono-48000.flac", SF_FORMAT_FLAC | SF_FORMAT_PCM_24, 48000, 1, 6.01, false},
     {"s16-5ch-32000.flac", SF_FORMAT_FLAC | SF_FORMAT_PCM_16, 32000, 5, 9.0, false},
+    {"s16-stereo-48000.flac", SF_FORMAT_FLAC | SF_FORMAT_PCM_16, 48000, 2, 9.3, false},
+    {"s8-stereo-44100.flac", SF_FORMAT_FLAC | SF_FORMAT_PCM_S8, 44100, 2, 5.0, false},
     {"vorbis-stereo-48000.ogg", SF_FORMAT_OGG | SF_FORMAT_VORBIS, 48000, 2, 6.5, true},
     {"layer3-stereo-48000.mp3", SF_FORMAT_MPEG | SF_FORMAT_MPEG_LAYER_III, 48000, 2, 8.2, false},
     {"opus-mono-48000.opus", SF_FORMAT_OGG | SF_FORMAT_OPUS, 48000, 1, 6.5, true},
@@ -577,6 +579,47 @@ INSTANTIATE_TEST_SUITE_P(Formats, ConverterThreads, ::testing::ValuesIn(kConvert
                              }
                              return name;
                          });
+
+// A FLAC recording damaged in its middle stops the replay with an error where the damage
+// is, rather than going on with what the decoder made of it.
+TEST_F(ReplayTest, DamageInTheMiddleOfAFlacRecordingIsAReadError) {
+    const std::string path = Dir + "/damaged.flac";
+    SF_INFO info{};
+    info.samplerate = 48000;
+    info.channels = 2;
+    info.format = SF_FORMAT_FLAC | SF_FORMAT_PCM_16;
+    std::vector<short> written(48000 * 2 * 10);
+    std::mt19937 random(5);
+    std::uniform_int_distribution<int> sample(-20000, 20000);
+    for (short& s : written) {
+        s = static_cast<short>(sample(random));
+    }
+    SNDFILE* file = sf_open(path.c_str(), SFM_WRITE, &info);
+    ASSERT_NE(file, nullptr) << sf_strerror(nullptr);
+    sf_writef_short(file, written.data(), 48000 * 10);
+    sf_close(file);
+    // Zeros over a few frames in the middle.
+    std::FILE* f = std::fopen(path.c_str(), "r+b");
+    ASSERT_NE(f, nullptr);
+    std::fseek(f, 0, SEEK_END);
+    std::fseek(f, std::ftell(f) / 2, SEEK_SET);
+    const std::vector<char> zeros(8192, 0);
+    std::fwrite(zeros.data(), 1, zeros.size(), f);
+    std::fclose(f);
+
+    TCaptureConverter converter;
+    std::string error;
+    ASSERT_TRUE(converter.Start(path, error)) << error;
+    std::vector<std::uint8_t> block;
+    std::size_t total = 0;
+    bool ok = true;
+    while ((ok = converter.Next(block, error)) && !block.empty()) {
+        total += block.size();
+    }
+    EXPECT_FALSE(ok) << total << " frames, no error";
+    EXPECT_EQ(error.rfind("Reading failed: ", 0), 0U) << error;
+    EXPECT_LT(total, 44100U * 10);
+}
 
 TEST(AudioTimeText, Format) {
     EXPECT_EQ(AudioTimeText(0), "00:00:00.000");

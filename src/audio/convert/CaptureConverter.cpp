@@ -1,5 +1,6 @@
 #include "audio/convert/CaptureConverter.h"
 
+#include <FLAC/stream_decoder.h>
 #include <sndfile.h>
 extern "C" {
 #include <libavutil/channel_layout.h>
@@ -182,8 +183,33 @@ std::size_t Widening(int rate) {
     return std::max<std::size_t>(1, (static_cast<std::size_t>(rate) + kRate - 1) / kRate);
 }
 
-// One libsndfile handle on the recording, read as mono floats.
+// The recording read as mono floats, from any frame.
 class TSource {
+public:
+    virtual ~TSource() = default;
+    virtual bool Seek(sf_count_t frame, std::string& error) = 0;
+    // Up to `count` frames into `out`; fewer only at the end of the recording.
+    virtual bool Read(float* out, std::size_t count, std::size_t& got, std::string& error) = 0;
+};
+
+// The recording that libsndfile reads on descriptor `fd` from byte `start`, opened again on a
+// descriptor of its own: the same file even if its name now leads elsewhere, with a position
+// of its own. -1 where the system gives no such opening.
+int ReopenAt(int fd, std::int64_t start) {
+    const std::string self = "/proc/self/fd/" + std::to_string(fd);
+    const int again = ::open(self.c_str(), O_RDONLY | O_CLOEXEC);
+    if (again < 0) {
+        return -1;
+    }
+    if (::lseek(again, static_cast<off_t>(start), SEEK_SET) != static_cast<off_t>(start)) {
+        ::close(again);
+        return -1;
+    }
+    return again;
+}
+
+// One libsndfile handle on the recording.
+class TSndSource final : public TSource {
 public:
     // Takes `file`, which libsndfile opened with `info`.
     void Adopt(SNDFILE* file, const SF_INFO& info) {
@@ -202,16 +228,10 @@ public:
         }
     }
     // The recording that libsndfile reads on descriptor `fd` from byte `start` (as `other`),
-    // opened again on a descriptor of its own: the same file even if its name now leads
-    // elsewhere, with a position of its own. False where the system gives no such opening.
+    // opened again. False where the system gives no such opening.
     bool OpenAgain(int fd, std::int64_t start, const SF_INFO& other) {
-        const std::string self = "/proc/self/fd/" + std::to_string(fd);
-        const int again = ::open(self.c_str(), O_RDONLY | O_CLOEXEC);
+        const int again = ReopenAt(fd, start);
         if (again < 0) {
-            return false;
-        }
-        if (::lseek(again, static_cast<off_t>(start), SEEK_SET) != static_cast<off_t>(start)) {
-            ::close(again);
             return false;
         }
         SF_INFO info{};
@@ -225,7 +245,7 @@ public:
     }
     const SF_INFO& Info() const { return FInfo; }
 
-    bool Seek(sf_count_t frame, std::string& error) {
+    bool Seek(sf_count_t frame, std::string& error) override {
         if (frame != FPosition) {
             if (sf_seek(FFile.get(), frame, SEEK_SET) != frame) {
                 error = std::string("Reading failed: ") + sf_strerror(FFile.get());
@@ -236,8 +256,7 @@ public:
         return true;
     }
 
-    // Up to `count` frames into `out`; fewer only at the end of the recording.
-    bool Read(float* out, std::size_t count, std::size_t& got, std::string& error) {
+    bool Read(float* out, std::size_t count, std::size_t& got, std::string& error) override {
         const auto channels = static_cast<std::size_t>(FInfo.channels);
         got = 0;
         while (got < count) {
@@ -277,6 +296,225 @@ private:
     std::vector<short> FShorts;
     std::vector<float> FFloats;
 };
+
+// A FLAC recording decoded by libFLAC itself, on a descriptor of its own: its frames go
+// straight from libFLAC's buffers into the mix-down, without the copies libsndfile makes of
+// them. Its samples become the same floats as libsndfile's (each scaled by a power of two,
+// which is exact), added up in the same order, so the mix is the same to the bit. Seeking
+// lands on the very frame asked for.
+class TFlacSource final : public TSource {
+public:
+    ~TFlacSource() override {
+        if (FDecoder != nullptr) {
+            FLAC__stream_decoder_delete(FDecoder); // finishes it first
+        }
+        if (FFd >= 0) {
+            ::close(FFd);
+        }
+    }
+
+    // Takes `fd`, where the recording that libsndfile read as `info` starts at the current
+    // position. False (and `fd` closed) where libFLAC does not read the same recording.
+    bool Open(int fd, const SF_INFO& info) {
+        FFd = fd;
+        FStart = ::lseek(fd, 0, SEEK_CUR);
+        FDecoder = FLAC__stream_decoder_new();
+        if (FStart < 0 || FDecoder == nullptr ||
+            FLAC__stream_decoder_init_stream(FDecoder, &ReadBytes, &SeekBytes, &TellBytes, &Length,
+                                             &AtEnd, &Write, &Metadata, &Failure,
+                                             this) != FLAC__STREAM_DECODER_INIT_STATUS_OK ||
+            !FLAC__stream_decoder_process_until_end_of_metadata(FDecoder)) {
+            return false;
+        }
+        // Up to 24 bits, a sample is a float exactly, as libsndfile reads it.
+        return FFailed.empty() && FBits >= 4 && FBits <= 24 &&
+               FFrames == static_cast<FLAC__uint64>(info.frames) &&
+               FRate == static_cast<unsigned>(info.samplerate) &&
+               FChannels == static_cast<unsigned>(info.channels);
+    }
+
+    bool Seek(sf_count_t frame, std::string& error) override {
+        if (frame == FPosition) {
+            return true;
+        }
+        FMixed.clear();
+        FMixedPos = 0;
+        if (!FLAC__stream_decoder_seek_absolute(FDecoder, static_cast<FLAC__uint64>(frame))) {
+            FLAC__stream_decoder_flush(FDecoder);
+            error = "Reading failed: cannot find frame " + std::to_string(frame);
+            return false;
+        }
+        FPosition = frame;
+        return Failed(error);
+    }
+
+    bool Read(float* out, std::size_t count, std::size_t& got, std::string& error) override {
+        got = 0;
+        while (got < count) {
+            if (FMixedPos < FMixed.size()) {
+                const std::size_t n = std::min(count - got, FMixed.size() - FMixedPos);
+                std::copy_n(FMixed.data() + FMixedPos, n, out + got);
+                FMixedPos += n;
+                got += n;
+                continue;
+            }
+            FMixed.clear();
+            FMixedPos = 0;
+            if (FLAC__stream_decoder_get_state(FDecoder) == FLAC__STREAM_DECODER_END_OF_STREAM) {
+                break;
+            }
+            if (!FLAC__stream_decoder_process_single(FDecoder)) {
+                FailWith(FLAC__StreamDecoderStateString[FLAC__stream_decoder_get_state(FDecoder)]);
+            }
+            if (!FFailed.empty()) {
+                break;
+            }
+        }
+        FPosition += static_cast<sf_count_t>(got);
+        return Failed(error);
+    }
+
+private:
+    static TFlacSource& Of(void* self) { return *static_cast<TFlacSource*>(self); }
+
+    static FLAC__StreamDecoderReadStatus ReadBytes(const FLAC__StreamDecoder*, FLAC__byte* buffer,
+                                                   std::size_t* bytes, void* self) {
+        for (;;) {
+            const ssize_t n = ::read(Of(self).FFd, buffer, *bytes);
+            if (n < 0 && errno == EINTR) {
+                continue;
+            }
+            if (n < 0) {
+                Of(self).FailWith(std::strerror(errno));
+                *bytes = 0;
+                return FLAC__STREAM_DECODER_READ_STATUS_ABORT;
+            }
+            *bytes = static_cast<std::size_t>(n);
+            return n == 0 ? FLAC__STREAM_DECODER_READ_STATUS_END_OF_STREAM
+                          : FLAC__STREAM_DECODER_READ_STATUS_CONTINUE;
+        }
+    }
+    static FLAC__StreamDecoderSeekStatus SeekBytes(const FLAC__StreamDecoder*, FLAC__uint64 offset,
+                                                   void* self) {
+        return ::lseek(Of(self).FFd, Of(self).FStart + static_cast<off_t>(offset), SEEK_SET) < 0
+                   ? FLAC__STREAM_DECODER_SEEK_STATUS_ERROR
+                   : FLAC__STREAM_DECODER_SEEK_STATUS_OK;
+    }
+    static FLAC__StreamDecoderTellStatus TellBytes(const FLAC__StreamDecoder*, FLAC__uint64* offset,
+                                                   void* self) {
+        const off_t at = ::lseek(Of(self).FFd, 0, SEEK_CUR);
+        if (at < Of(self).FStart) {
+            return FLAC__STREAM_DECODER_TELL_STATUS_ERROR;
+        }
+        *offset = static_cast<FLAC__uint64>(at - Of(self).FStart);
+        return FLAC__STREAM_DECODER_TELL_STATUS_OK;
+    }
+    static FLAC__StreamDecoderLengthStatus Length(const FLAC__StreamDecoder*, FLAC__uint64* length,
+                                                  void* self) {
+        struct stat st {};
+        if (::fstat(Of(self).FFd, &st) != 0 || st.st_size < Of(self).FStart) {
+            return FLAC__STREAM_DECODER_LENGTH_STATUS_ERROR;
+        }
+        *length = static_cast<FLAC__uint64>(st.st_size - Of(self).FStart);
+        return FLAC__STREAM_DECODER_LENGTH_STATUS_OK;
+    }
+    static FLAC__bool AtEnd(const FLAC__StreamDecoder* decoder, void* self) {
+        FLAC__uint64 at = 0;
+        FLAC__uint64 length = 0;
+        return TellBytes(decoder, &at, self) == FLAC__STREAM_DECODER_TELL_STATUS_OK &&
+               Length(decoder, &length, self) == FLAC__STREAM_DECODER_LENGTH_STATUS_OK &&
+               at >= length;
+    }
+    static void Metadata(const FLAC__StreamDecoder*, const FLAC__StreamMetadata* metadata,
+                         void* self) {
+        if (metadata->type == FLAC__METADATA_TYPE_STREAMINFO) {
+            const auto& info = metadata->data.stream_info;
+            Of(self).FFrames = info.total_samples;
+            Of(self).FRate = info.sample_rate;
+            Of(self).FChannels = info.channels;
+            Of(self).FBits = info.bits_per_sample;
+        }
+    }
+    static void Failure(const FLAC__StreamDecoder*, FLAC__StreamDecoderErrorStatus status,
+                        void* self) {
+        Of(self).FailWith(FLAC__StreamDecoderErrorStatusString[status]);
+    }
+    // A frame's samples, mixed down to the end of what is still to be read.
+    static FLAC__StreamDecoderWriteStatus Write(const FLAC__StreamDecoder*,
+                                                const FLAC__Frame* frame,
+                                                const FLAC__int32* const buffer[], void* self) {
+        TFlacSource& s = Of(self);
+        const unsigned channels = frame->header.channels;
+        const std::size_t count = frame->header.blocksize;
+        if (channels != s.FChannels || frame->header.bits_per_sample != s.FBits) {
+            s.FailWith("its frames change format");
+            return FLAC__STREAM_DECODER_WRITE_STATUS_ABORT;
+        }
+        const std::size_t at = s.FMixed.size();
+        s.FMixed.resize(at + count);
+        float* out = s.FMixed.data() + at;
+        const float scale = 1.0f / static_cast<float>(1u << (s.FBits - 1));
+        if (channels == 1) {
+            for (std::size_t i = 0; i < count; ++i) {
+                out[i] = static_cast<float>(buffer[0][i]) * scale;
+            }
+        } else if (channels == 2) {
+            for (std::size_t i = 0; i < count; ++i) {
+                out[i] = (static_cast<float>(buffer[0][i]) * scale +
+                          static_cast<float>(buffer[1][i]) * scale) *
+                         0.5f;
+            }
+        } else {
+            for (std::size_t i = 0; i < count; ++i) {
+                float sum = 0;
+                for (unsigned c = 0; c < channels; ++c) {
+                    sum += static_cast<float>(buffer[c][i]) * scale;
+                }
+                out[i] = sum / static_cast<float>(channels);
+            }
+        }
+        return FLAC__STREAM_DECODER_WRITE_STATUS_CONTINUE;
+    }
+
+    void FailWith(const char* why) {
+        if (FFailed.empty()) {
+            FFailed = why;
+        }
+    }
+    bool Failed(std::string& error) const {
+        if (FFailed.empty()) {
+            return true;
+        }
+        error = "Reading failed: " + FFailed;
+        return false;
+    }
+
+    int FFd = -1;
+    off_t FStart = 0;
+    FLAC__StreamDecoder* FDecoder = nullptr;
+    FLAC__uint64 FFrames = 0;
+    unsigned FRate = 0;
+    unsigned FChannels = 0;
+    unsigned FBits = 0;
+    sf_count_t FPosition = 0;
+    std::vector<float> FMixed;
+    std::size_t FMixedPos = 0;
+    std::string FFailed;
+};
+
+// A source of its own on the FLAC recording that libsndfile read as `info` on `fd` from byte
+// `start`, where libFLAC reads the same samples; nothing otherwise.
+std::unique_ptr<TSource> OpenFlac(int fd, std::int64_t start, const SF_INFO& info) {
+    if ((info.format & SF_FORMAT_TYPEMASK) != SF_FORMAT_FLAC) {
+        return nullptr;
+    }
+    const int again = ReopenAt(fd, start);
+    if (again < 0) {
+        return nullptr;
+    }
+    auto source = std::make_unique<TFlacSource>();
+    return source->Open(again, info) ? std::move(source) : nullptr;
+}
 
 // One run of libswresample's own filter, whose stop band lies far below what 8 bits resolve,
 // from the recording's rate to the capture rate. The output is appended to a vector.
@@ -586,8 +824,9 @@ bool TCaptureConverter::Start(SNDFILE* file, const SF_INFO& info, int fd, std::i
                               const std::string& name, std::string& error) {
     FImpl = std::make_unique<TImpl>();
     TImpl& m = *FImpl;
-    auto first = std::make_unique<TSource>();
-    first->Adopt(file, info);
+    auto sndfile = std::make_unique<TSndSource>();
+    sndfile->Adopt(file, info);
+    std::unique_ptr<TSource> first = std::move(sndfile);
     if (info.channels < 1 || info.samplerate < 1) {
         error = "Cannot read '" + name + "': no audio in it";
         FImpl.reset();
@@ -615,9 +854,19 @@ bool TCaptureConverter::Start(SNDFILE* file, const SF_INFO& info, int fd, std::i
     // The resampler's phase is zero every `period` frames of the recording.
     const std::int64_t period = m.Rate / std::gcd(m.Rate, kRate);
     const auto blockFrames = static_cast<std::int64_t>(m.BlockFrames);
-    auto second = std::make_unique<TSource>();
-    if (DecodesFromAnyFrame(info) && period <= kLongestPeriod && info.frames > blockFrames &&
-        second->OpenAgain(fd, start, info)) {
+    std::unique_ptr<TSource> second;
+    if (DecodesFromAnyFrame(info) && period <= kLongestPeriod && info.frames > blockFrames) {
+        // FLAC from libFLAC on two descriptors of its own where it reads the same samples;
+        // anything else from a second libsndfile handle.
+        std::unique_ptr<TSource> flac = OpenFlac(fd, start, info);
+        second = flac ? OpenFlac(fd, start, info) : nullptr;
+        if (second) {
+            first = std::move(flac);
+        } else if (auto again = std::make_unique<TSndSource>(); again->OpenAgain(fd, start, info)) {
+            second = std::move(again);
+        }
+    }
+    if (second) {
         m.SegmentFrames = (blockFrames + period - 1) / period * period;
         const auto margin = static_cast<std::int64_t>(kMarginFrames * Widening(m.Rate));
         m.Margin = (margin + period - 1) / period * period;
