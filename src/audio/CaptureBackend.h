@@ -111,6 +111,12 @@ public:
     // a failed attempt to reach it). An empty function stops it. A back end that cannot tell (ALSA)
     // never calls it; its list is only read again when asked.
     virtual void WatchDevices(std::function<void()> changed) { static_cast<void>(changed); }
+    // From now on `heard` is called, on the thread that owns the back end, after sound came in
+    // from an open device, whether or not it filled a buffer, once the notices of the buffers
+    // it filled have been handled: a caller that wakes for a buffer anyway can do its
+    // periodic work then instead of waking again for it. An empty function stops it. A back
+    // end that cannot tell never calls it.
+    virtual void WatchSound(std::function<void()> heard) { static_cast<void>(heard); }
 
     // A message of its own for the last failed Open, or empty for the usual one.
     virtual std::string OpenErrorText() const { return {}; }

@@ -1,6 +1,6 @@
 // libpulse's main loop run by the Qt event loop: descriptors and timers fire only when the
 // event loop runs, a wait runs the loop alone, and notices reach the component in order once
-// the library's callbacks have returned.
+// the library's callbacks have returned, followed by word of the sound heard.
 #include "audio/pulse/PulseLoop.h"
 #include "AudioTestSupport.h"
 
@@ -119,10 +119,13 @@ TEST(PulseLoopTest, AWaitRunsTheLoopAloneUntilDoneOrTimeUp) {
     api->time_free(timer);
 }
 
+// Sound heard during a run is told once at its end, after the run's notices.
 TEST(PulseLoopTest, NoticesComeInOrderOnceTheCallbacksHaveReturned) {
     TPulseLoop loop;
     pa_mainloop_api* api = loop.Api();
     TNoticeTarget target;
+    std::vector<std::size_t> heard; // the notices handled by then
+    loop.SetOnHeard([&] { heard.push_back(target.Got.size()); });
     WAVEHDR first{}, second{}, third{};
     struct TContext {
         TPulseLoop& Loop;
@@ -137,6 +140,7 @@ TEST(PulseLoopTest, NoticesComeInOrderOnceTheCallbacksHaveReturned) {
             a->defer_enable(e, 0);
             for (WAVEHDR* header : c->Headers) {
                 c->Loop.Deliver(&c->Target, Notice(header));
+                c->Loop.Heard();
             }
             c->SeenInside = c->Target.Got.size();
         },
@@ -145,12 +149,14 @@ TEST(PulseLoopTest, NoticesComeInOrderOnceTheCallbacksHaveReturned) {
     EXPECT_TRUE(PumpUntil([&] { return target.Got.size() == 2; }, 2000));
     EXPECT_EQ(context.SeenInside, 0u);
     EXPECT_EQ(target.Got, (std::vector<WAVEHDR*>{&first, &second}));
+    EXPECT_EQ(heard, std::vector<std::size_t>{2});
 
     // From a caller's own call: not during it, but in the event loop's next turn.
     loop.Deliver(&target, Notice(&third));
     EXPECT_EQ(target.Got.size(), 2u);
     EXPECT_TRUE(PumpUntil([&] { return target.Got.size() == 3; }, 2000));
     EXPECT_EQ(target.Got.back(), &third);
+    EXPECT_EQ(heard.size(), 1u); // nothing was heard since
     api->defer_free(defer);
 }
 

@@ -231,8 +231,11 @@ int RunHeadless(const TCommandLine& options, const QString& executablePath,
     detector.SetDelaiDown(settings.DelaiDown);
 
     // The 100 ms tick rides on the buffers, which come every 100 ms, so that one wake-up
-    // serves both; a deadline is still met at the first tick after it. When no buffer comes
-    // for a little longer (an input stalled, lost or not yet there), the timer ticks alone.
+    // serves both; a deadline is still met at the first tick after it. Where the back end
+    // tells of sound that filled no buffer (a server that hands it over in pieces of 80 ms),
+    // the tick rides on that too, rather than waking alone between two pieces. When no sound
+    // comes for a little longer (an input stalled, lost or not yet there), the timer ticks
+    // alone.
     constexpr int kTickMs = 100;
     constexpr int kTickGraceMs = 20;
     QTimer counterTimer;
@@ -266,10 +269,18 @@ int RunHeadless(const TCommandLine& options, const QString& executablePath,
         waveInput.SetOnInputEnded([&](TWaveInput*, const QString&) { watch.InputEnded(); });
     }
     waveInput.Backend().WatchDevices([&] { watch.DevicesChanged(); });
+    waveInput.Backend().WatchSound([&] {
+        if (waveInput.Active()) {
+            tick();
+            counterTimer.start(kTickMs + kTickGraceMs);
+        }
+    });
 
     // Close-on-exec: a launched program holding the socket could stop the monitor.
     if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, gSignalSocket) != 0) {
         PrintError(QStringLiteral("Cannot set up signal handling."));
+        waveInput.Backend().WatchDevices({});
+        waveInput.Backend().WatchSound({});
         return kExitFailure;
     }
     QSocketNotifier signalNotifier(gSignalSocket[1], QSocketNotifier::Read);
@@ -308,6 +319,7 @@ int RunHeadless(const TCommandLine& options, const QString& executablePath,
     if (!waveInput.Active() && watch.State() != TInputState::Waiting) {
         PrintError(QStringLiteral("Capture could not start on '%1'.").arg(host.Text()));
         waveInput.Backend().WatchDevices({});
+        waveInput.Backend().WatchSound({});
         return kExitFailure;
     }
     publish(false);
@@ -316,6 +328,7 @@ int RunHeadless(const TCommandLine& options, const QString& executablePath,
         watch.StopCapture();
     }
     waveInput.Backend().WatchDevices({});
+    waveInput.Backend().WatchSound({});
     std::signal(SIGINT, SIG_DFL);
     std::signal(SIGTERM, SIG_DFL);
     std::signal(SIGHUP, SIG_DFL);

@@ -101,6 +101,10 @@ void TPulseBackend::WatchDevices(std::function<void()> changed) {
     FOnDevicesChanged = std::move(changed);
 }
 
+void TPulseBackend::WatchSound(std::function<void()> heard) {
+    FLoop->SetOnHeard(std::move(heard));
+}
+
 void TPulseBackend::DropContext() {
     FContext.reset();
     FSubscribed = false;
@@ -317,6 +321,7 @@ private:
                 s->Consume(static_cast<const std::uint8_t*>(data), size);
             }
             pa_stream_drop(p);
+            s->FOwner.FLoop->Heard();
         }
     }
 

@@ -34,6 +34,7 @@ public:
     std::string UnavailableText() const override;
 
     void WatchDevices(std::function<void()> changed) override;
+    void WatchSound(std::function<void()> heard) override;
 
     class TStream;
 

@@ -5,6 +5,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <utility>
 
 namespace orlavec {
 
@@ -107,6 +108,9 @@ void TPulseLoop::Run() {
         Watch();
     }
     DeliverPending();
+    if (std::exchange(FHeard, false) && FOnHeard) {
+        FOnHeard();
+    }
 }
 
 void TPulseLoop::Deliver(QObject* target, std::unique_ptr<TWaveInNotice> notice) {

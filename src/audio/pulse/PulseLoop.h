@@ -46,6 +46,10 @@ public:
 
     void Deliver(QObject* target, std::unique_ptr<TWaveInNotice> notice) override;
 
+    // Sound came in during this run: `heard` is called at its end, after its notices.
+    void Heard() { FHeard = true; }
+    void SetOnHeard(std::function<void()> heard) { FOnHeard = std::move(heard); }
+
 private:
     struct TLoopDeleter {
         void operator()(pa_mainloop* m) const { pa_mainloop_free(m); }
@@ -63,6 +67,8 @@ private:
     void DeliverPending();
 
     std::unique_ptr<pa_mainloop, TLoopDeleter> FLoop;
+    bool FHeard = false;
+    std::function<void()> FOnHeard;
     QTimer* FTimer; // a child
     std::chrono::steady_clock::time_point FTimerDue;
     std::vector<QSocketNotifier*> FNotifiers; // children
