@@ -243,6 +243,15 @@ int RunHeadless(const TCommandLine& options, const QString& executablePath,
         watch.CounterTimerOnTimer();
         detector.CounterTimerOnTimer();
     };
+    // Once the back end has told of sound, the tick rides on its word alone: it comes right
+    // after the buffers that sound filled.
+    bool soundTold = false;
+    const auto tickOnSound = [&] {
+        if (waveInput.Active()) {
+            tick();
+            counterTimer.start(kTickMs + kTickGraceMs);
+        }
+    };
 
     int exitCode = kExitSuccess;
     waveInput.SetOnWaveAudioIn([&](TWaveInput*, PWaveHdr header) {
@@ -251,9 +260,8 @@ int RunHeadless(const TCommandLine& options, const QString& executablePath,
             watch.BufferArrived();
         }
         detector.WaveInputWaveAudioIn(header);
-        if (waveInput.Active()) {
-            tick();
-            counterTimer.start(kTickMs + kTickGraceMs);
+        if (!soundTold) {
+            tickOnSound();
         }
         publish(true);
         if (exitOnLoss && wasCapturing && !waveInput.Active()) {
@@ -270,10 +278,8 @@ int RunHeadless(const TCommandLine& options, const QString& executablePath,
     }
     waveInput.Backend().WatchDevices([&] { watch.DevicesChanged(); });
     waveInput.Backend().WatchSound([&] {
-        if (waveInput.Active()) {
-            tick();
-            counterTimer.start(kTickMs + kTickGraceMs);
-        }
+        soundTold = true;
+        tickOnSound();
     });
 
     // Close-on-exec: a launched program holding the socket could stop the monitor.
