@@ -42,6 +42,21 @@ for file in "$recording" "$work/converted.wav"; do
         [ "$got" = "$expected" ] || fail "$file, $how: '$got', expected '$expected'"
     done
 done
+# Standard input that starts further into its file than the recording does: a recording long
+# enough to be converted in segments (each segment reads the file again) comes out whole too.
+sox -D "$work/converted.wav" "$work/long.wav" repeat 2
+{
+    printf 'seven!!'
+    cat "$work/long.wav"
+} >"$work/prefixed"
+expected=$(replay "$work/long.wav")
+got=$( (
+    dd bs=7 count=1 of=/dev/null status=none
+    replay -
+) <"$work/prefixed")
+[ "$(printf '%s\n' "$expected" | tail -n1)" = $'00:00:06.000\tSignal Stop' ] ||
+    fail "the long recording's timeline does not end at 6 s: $expected"
+[ "$got" = "$expected" ] || fail "long recording after other bytes: '$got', expected '$expected'"
 # File names are bytes, not always UTF-8: a recording and a settings file named in Latin-1.
 latin1=$'caf\xe9'
 cp "$recording" "$work/$latin1.wav"

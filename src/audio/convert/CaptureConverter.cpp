@@ -208,6 +208,95 @@ int ReopenAt(int fd, std::int64_t start) {
     return again;
 }
 
+// A recording that libsndfile reads through a block of its own: its MPEG decoder asks for a
+// frame's 4-byte header and then for the frame, each a system call when libsndfile reads the
+// descriptor itself (half a million calls for an hour). Position 0 is byte `start` of the
+// descriptor, which it owns.
+class TBufferedFile {
+public:
+    TBufferedFile(int fd, std::int64_t start, std::int64_t length)
+        : FFd(fd), FStart(start), FLength(length) {}
+    ~TBufferedFile() { ::close(FFd); }
+    TBufferedFile(const TBufferedFile&) = delete;
+    TBufferedFile& operator=(const TBufferedFile&) = delete;
+
+    static SF_VIRTUAL_IO& Calls() {
+        static SF_VIRTUAL_IO calls{
+            [](void* self) -> sf_count_t { return Of(self).FLength; },
+            [](sf_count_t offset, int whence, void* self) { return Of(self).Seek(offset, whence); },
+            [](void* ptr, sf_count_t count, void* self) { return Of(self).Read(ptr, count); },
+            [](const void*, sf_count_t, void*) -> sf_count_t { return 0; },
+            [](void* self) -> sf_count_t { return Of(self).FPosition; },
+        };
+        return calls;
+    }
+    // The error of the last read that failed, 0 if none did: libsndfile sees it as the end.
+    int Failed() const { return FFailed; }
+
+private:
+    static constexpr std::size_t kBlock = 1 << 16;
+    static TBufferedFile& Of(void* self) { return *static_cast<TBufferedFile*>(self); }
+
+    sf_count_t Seek(sf_count_t offset, int whence) {
+        const sf_count_t base = whence == SEEK_CUR ? FPosition : whence == SEEK_END ? FLength : 0;
+        if ((whence != SEEK_SET && whence != SEEK_CUR && whence != SEEK_END) || base + offset < 0) {
+            return -1;
+        }
+        FPosition = base + offset;
+        return FPosition;
+    }
+
+    sf_count_t Read(void* ptr, sf_count_t count) {
+        auto* out = static_cast<std::uint8_t*>(ptr);
+        sf_count_t done = 0;
+        while (done < count) {
+            // From the block where it holds the position.
+            if (FPosition >= FBlockAt && FPosition < FBlockAt + FBlockLength) {
+                const sf_count_t n = std::min(count - done, FBlockAt + FBlockLength - FPosition);
+                std::memcpy(out + done, FBlock.data() + (FPosition - FBlockAt),
+                            static_cast<std::size_t>(n));
+                done += n;
+                FPosition += n;
+                continue;
+            }
+            // Large reads straight into the caller's memory; small ones through the block.
+            const bool direct = count - done >= static_cast<sf_count_t>(kBlock);
+            if (!direct && FBlock.empty()) {
+                FBlock.resize(kBlock);
+            }
+            std::uint8_t* into = direct ? out + done : FBlock.data();
+            const auto want = static_cast<std::size_t>(direct ? count - done : sf_count_t{kBlock});
+            const ssize_t n = ::pread(FFd, into, want, static_cast<off_t>(FStart + FPosition));
+            if (n < 0 && errno == EINTR) {
+                continue;
+            }
+            if (n <= 0) {
+                if (n < 0) {
+                    FFailed = errno;
+                }
+                break;
+            }
+            if (direct) {
+                done += n;
+                FPosition += n;
+            } else {
+                FBlockAt = FPosition;
+                FBlockLength = n;
+            }
+        }
+        return done;
+    }
+
+    int FFd;
+    std::int64_t FStart;
+    sf_count_t FLength;
+    sf_count_t FPosition = 0;
+    std::vector<std::uint8_t> FBlock;
+    sf_count_t FBlockAt = 0;
+    sf_count_t FBlockLength = 0;
+    int FFailed = 0;
+};
+
 // One libsndfile handle on the recording.
 class TSndSource final : public TSource {
 public:
@@ -228,17 +317,25 @@ public:
         }
     }
     // The recording that libsndfile reads on descriptor `fd` from byte `start` (as `other`),
-    // opened again. False where the system gives no such opening.
+    // opened again and read in blocks. False where the system gives no such opening.
     bool OpenAgain(int fd, std::int64_t start, const SF_INFO& other) {
         const int again = ReopenAt(fd, start);
-        if (again < 0) {
+        struct stat st {};
+        if (again < 0 || ::fstat(again, &st) != 0 || st.st_size < start) {
+            if (again >= 0) {
+                ::close(again);
+            }
             return false;
         }
+        auto buffered = std::make_unique<TBufferedFile>(again, start, st.st_size - start);
         SF_INFO info{};
-        SNDFILE* file = sf_open_fd(again, SFM_READ, &info, SF_TRUE); // closes it when it fails
+        SNDFILE* file = sf_open_virtual(&TBufferedFile::Calls(), SFM_READ, &info, buffered.get());
         if (file == nullptr) {
             return false;
         }
+        // Closed after the handle that reads it.
+        FFile.reset();
+        FBuffered = std::move(buffered);
         Adopt(file, info);
         return info.frames == other.frames && info.samplerate == other.samplerate &&
                info.channels == other.channels && info.format == other.format;
@@ -281,6 +378,10 @@ public:
             got += static_cast<std::size_t>(n);
         }
         FPosition += static_cast<sf_count_t>(got);
+        if (FBuffered && FBuffered->Failed() != 0) {
+            error = std::string("Reading failed: ") + std::strerror(FBuffered->Failed());
+            return false;
+        }
         if (sf_error(FFile.get()) != SF_ERR_NO_ERROR) {
             error = std::string("Reading failed: ") + sf_strerror(FFile.get());
             return false;
@@ -289,6 +390,8 @@ public:
     }
 
 private:
+    // Declared first, destroyed last: the handle reads through it to the end.
+    std::unique_ptr<TBufferedFile> FBuffered;
     std::unique_ptr<SNDFILE, TSndFileCloser> FFile;
     SF_INFO FInfo{};
     bool FIntegers = false;
@@ -857,13 +960,15 @@ bool TCaptureConverter::Start(SNDFILE* file, const SF_INFO& info, int fd, std::i
     std::unique_ptr<TSource> second;
     if (DecodesFromAnyFrame(info) && period <= kLongestPeriod && info.frames > blockFrames) {
         // FLAC from libFLAC on two descriptors of its own where it reads the same samples;
-        // anything else from a second libsndfile handle.
+        // anything else from two libsndfile handles that read in blocks.
         std::unique_ptr<TSource> flac = OpenFlac(fd, start, info);
         second = flac ? OpenFlac(fd, start, info) : nullptr;
         if (second) {
             first = std::move(flac);
-        } else if (auto again = std::make_unique<TSndSource>(); again->OpenAgain(fd, start, info)) {
-            second = std::move(again);
+        } else if (auto one = std::make_unique<TSndSource>(), two = std::make_unique<TSndSource>();
+                   one->OpenAgain(fd, start, info) && two->OpenAgain(fd, start, info)) {
+            first = std::move(one);
+            second = std::move(two);
         }
     }
     if (second) {
