@@ -38,7 +38,7 @@ rm -rf "$work"
 mkdir -p "$work/home"
 # Keep the program away from any real configuration or desktop of the machine.
 export HOME="$work/home" XDG_CONFIG_HOME="$work/home/.config"
-unset DISPLAY WAYLAND_DISPLAY DBUS_SESSION_BUS_ADDRESS
+unset DISPLAY WAYLAND_DISPLAY DBUS_SESSION_BUS_ADDRESS QT_NO_GLIB
 
 pids=()
 server_script=""
@@ -112,8 +112,9 @@ case_monitor() {
     local action="$work/action.sh"
     cat >"$action" <<EOF
 #!/usr/bin/env bash
-# One line per launch: the event data of the environment, then the arguments.
-line="\$ORLAVEC_EVENT|\$ORLAVEC_LEVEL|\$ORLAVEC_THRESHOLD|\$ORLAVEC_DEVICE"
+# One line per launch: the event data of the environment, a variable that the monitor sets
+# for itself alone, then the arguments.
+line="\$ORLAVEC_EVENT|\$ORLAVEC_LEVEL|\$ORLAVEC_THRESHOLD|\$ORLAVEC_DEVICE|\${QT_NO_GLIB-unset}"
 for arg in "\$@"; do line+="|\$arg"; done
 printf '%s\n' "\$line" >>"$record"
 EOF
@@ -163,8 +164,8 @@ EOF
     for i in 0 1; do
         IFS='|' read -r event level rest <<<"${lines[$i]:-}"
         [ "$event" = "${events[$i]}" ] || fail "launch $i: event '$event', expected ${events[$i]}"
-        [ "$rest" = "$threshold|$name|${params[$i]}" ] ||
-            fail "launch $i: '$rest', expected '$threshold|$name|${params[$i]}'"
+        [ "$rest" = "$threshold|$name|unset|${params[$i]}" ] ||
+            fail "launch $i: '$rest', expected '$threshold|$name|unset|${params[$i]}'"
         # Down comes from the sink's digital silence, which reads 0; High from the
         # half-scale tone, whose loudest byte is 64 from the centre: 127.5 rounds to 128.
         if [ "$event" = Down ] && [ "$level" != 0 ]; then
