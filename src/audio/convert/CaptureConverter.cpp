@@ -210,7 +210,7 @@ int ReopenAt(int fd, std::int64_t start) {
 
 // A recording that libsndfile reads through a block of its own: its MPEG decoder asks for a
 // frame's 4-byte header and then for the frame, each a system call when libsndfile reads the
-// descriptor itself (half a million calls for an hour). Position 0 is byte `start` of the
+// descriptor itself (600,000 calls for an hour of MP3). Position 0 is byte `start` of the
 // descriptor, which it owns.
 class TBufferedFile {
 public:
@@ -230,7 +230,7 @@ public:
         };
         return calls;
     }
-    // The error of the last read that failed, 0 if none did: libsndfile sees it as the end.
+    // The error of a read that failed, 0 if none did: libsndfile sees a failed read as the end.
     int Failed() const { return FFailed; }
 
 private:
