@@ -11,7 +11,7 @@ using namespace orlavec;
 int OrlavecRunCapture(int argc, char** argv, const TCommandLine& options,
                       const char* executablePath) {
     // Qt's own event loop rather than GLib's, which nothing here needs: the monitor wakes for
-    // every piece of sound, and on GLib's loop it was charged a fifth to a half more CPU for
+    // every piece of sound, and on GLib's loop it was charged a fifth to four fifths more CPU for
     // the same wake-ups.
     // The choice is read once, as the application starts; the programs that the events
     // launch get the environment as it was. Whoever set the variable has it as they set it.
