@@ -3,9 +3,11 @@
 #include "app/JsonLog.h"
 #include "audio/CaptureFormat.h"
 #include "audio/convert/RecordingReader.h"
+#include "core/MeasureLevel.h"
 
 #include <cerrno>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 namespace orlavec {
@@ -90,39 +92,83 @@ bool RunReplay(TRecordingReader& reader, const TReplaySettings& settings, std::F
     detector.SetSignalState(ssNone);
     detector.StartCapture();
 
-    WAVEHDR header{};
-    header.dwBufferLength = kBufferBytes;
     std::uint64_t captured = 0; // samples
     std::uint64_t nextTick = kTickMs;
-    bool ok = true;
-    for (;;) {
-        std::size_t got = 0;
-        const std::uint8_t* samples = reader.ReadView(kBufferBytes, got);
-        if (samples == nullptr) {
-            error = reader.ErrorText();
-            ok = false;
-            break;
-        }
-        // The level is only read from the buffer, never written.
-        header.lpData = const_cast<std::uint8_t*>(samples);
-        captured += got;
-        const std::uint64_t now = SamplesToMs(captured);
-        // Ticks that come before the buffer is complete (or before the recording ends).
-        for (; nextTick < now || (got < kBufferBytes && nextTick == now); nextTick += kTickMs) {
+    // The ticks that come before `now`, and the one at `now` where the recording ends there.
+    const auto tickUntil = [&](std::uint64_t now, bool end) {
+        for (; nextTick < now || (end && nextTick == now); nextTick += kTickMs) {
             clock.Set(static_cast<std::uint32_t>(nextTick));
             detector.CounterTimerOnTimer();
         }
-        if (got < kBufferBytes) {
-            break; // a buffer the input never filled is never handed over
+    };
+    bool ok = true;
+    // False once nobody reads the timeline any more (a closed pipe, a full disk).
+    const auto written = [&] {
+        if (host.WriteError() == 0) {
+            return true;
         }
-        clock.Set(static_cast<std::uint32_t>(now));
-        header.dwBytesRecorded = kBufferBytes;
-        detector.WaveInputWaveAudioIn(&header);
-        if (host.WriteError() != 0) {
-            // Nobody reads the timeline any more (a closed pipe, a full disk).
-            error = std::string("Cannot write the output: ") + std::strerror(host.WriteError());
+        error = std::string("Cannot write the output: ") + std::strerror(host.WriteError());
+        ok = false;
+        return false;
+    };
+
+    const TWaveFormatBlock format = host.Format;
+    const auto maxValue = static_cast<std::uint16_t>(host.MeterMaxValue());
+    std::unique_ptr<TLevelScan> scan = reader.ScanLevels(
+        kBufferBytes, [format, maxValue](const std::uint8_t* samples, std::size_t count) {
+            WAVEHDR header{};
+            // The level is only read from the buffer, never written.
+            header.lpData = const_cast<std::uint8_t*>(samples);
+            header.dwBufferLength = static_cast<std::uint32_t>(count);
+            header.dwBytesRecorded = header.dwBufferLength;
+            return MeasureLevel(format, &header, maxValue);
+        });
+    if (scan) {
+        // The capture format, from a file: measured ahead, on the other processors.
+        std::int32_t level = 0;
+        TLevelScan::TNext next = TLevelScan::TNext::Level;
+        while ((next = scan->Next(level)) == TLevelScan::TNext::Level) {
+            captured += kBufferBytes;
+            const std::uint64_t now = SamplesToMs(captured);
+            tickUntil(now, false);
+            clock.Set(static_cast<std::uint32_t>(now));
+            detector.WaveInputLevel(level);
+            if (!written()) {
+                break;
+            }
+        }
+        if (next == TLevelScan::TNext::Failed) {
+            error = scan->ErrorText();
             ok = false;
-            break;
+        } else if (ok) {
+            captured = scan->Bytes();
+            tickUntil(SamplesToMs(captured), true);
+        }
+    } else {
+        WAVEHDR header{};
+        header.dwBufferLength = kBufferBytes;
+        for (;;) {
+            std::size_t got = 0;
+            const std::uint8_t* samples = reader.ReadView(kBufferBytes, got);
+            if (samples == nullptr) {
+                error = reader.ErrorText();
+                ok = false;
+                break;
+            }
+            header.lpData = const_cast<std::uint8_t*>(samples);
+            captured += got;
+            const std::uint64_t now = SamplesToMs(captured);
+            // Ticks that come before the buffer is complete (or before the recording ends).
+            tickUntil(now, got < kBufferBytes);
+            if (got < kBufferBytes) {
+                break; // a buffer the input never filled is never handed over
+            }
+            clock.Set(static_cast<std::uint32_t>(now));
+            header.dwBytesRecorded = kBufferBytes;
+            detector.WaveInputWaveAudioIn(&header);
+            if (!written()) {
+                break;
+            }
         }
     }
     clock.Set(static_cast<std::uint32_t>(SamplesToMs(captured)));

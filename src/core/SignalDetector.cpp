@@ -60,15 +60,30 @@ void TSignalDetector::RecordButtonClick() {
     }
 }
 
-void TSignalDetector::WaveInputWaveAudioIn(const WAVEHDR* pwavehdr) {
+// A buffer that arrives while the input is closed closes the capture; one that arrives while
+// the record button is up is not measured.
+bool TSignalDetector::TakesBuffer() {
     if (!FHost.InputActive()) {
         StopCapture();
     }
-    if (!FHost.RecordButtonDown()) {
-        return;
+    return FHost.RecordButtonDown();
+}
+
+void TSignalDetector::WaveInputWaveAudioIn(const WAVEHDR* pwavehdr) {
+    if (TakesBuffer()) {
+        const auto maxValue = static_cast<std::uint16_t>(FHost.MeterMaxValue());
+        AcceptLevel(MeasureLevel(FHost.InputWaveFormat(), pwavehdr, maxValue));
     }
-    const auto maxValue = static_cast<std::uint16_t>(FHost.MeterMaxValue());
-    FHost.SetMeterValue(MeasureLevel(FHost.InputWaveFormat(), pwavehdr, maxValue));
+}
+
+void TSignalDetector::WaveInputLevel(std::int32_t level) {
+    if (TakesBuffer()) {
+        AcceptLevel(level);
+    }
+}
+
+void TSignalDetector::AcceptLevel(std::int32_t level) {
+    FHost.SetMeterValue(level);
     const int threshold = FHost.ThresholdPosition();
     if (threshold < FHost.ThresholdMax()) {
         SetSignalState(threshold < FHost.MeterValue() ? ssHigh : ssDown);

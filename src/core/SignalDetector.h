@@ -143,6 +143,8 @@ public:
     void UpdateRecordButton();
     void RecordButtonClick();
     void WaveInputWaveAudioIn(const WAVEHDR* pwavehdr);
+    // The same for a buffer whose level was measured already, on the meter's scale.
+    void WaveInputLevel(std::int32_t level);
     void SetSignalState(SignalState s);
     void SetDelaiHigh(double ms) { FDelaiHigh = ms; }
     void SetDelaiDown(double ms) { FDelaiDown = ms; }
@@ -155,6 +157,8 @@ public:
     double DelaiDown() const { return FDelaiDown; }
 
 private:
+    bool TakesBuffer();
+    void AcceptLevel(std::int32_t level);
     void Log(TLogKind kind, const char* text);
     void Fire(int row);
     void UpdateBarPosition(TCountdownBar& bar, std::int32_t remaining);

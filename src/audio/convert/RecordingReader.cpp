@@ -106,6 +106,11 @@ struct TRecordingReader::TState {
     // The samples of a recording in the capture format, read straight from the file.
     TBlockReader Block;
     std::vector<std::uint8_t> View;
+    // Where those samples lie in the file, for a scan of their levels before any is read.
+    int Fd = -1;
+    std::uint64_t Offset = 0;
+    std::uint64_t Bytes = 0;
+    bool Started = false;
 };
 
 TRecordingReader::TRecordingReader(TConverterFactory converters)
@@ -155,8 +160,12 @@ bool TRecordingReader::Open(const std::string& path) {
         // Straight from the file, through libsndfile's descriptor: libsndfile reads no more
         // of it. A pipe cannot be positioned, and goes through libsndfile.
         if (const std::optional<TRiffData> data = FindRiffData(fd)) {
-            s.Block.Open(fd, static_cast<std::size_t>(data->Offset),
-                         static_cast<std::size_t>(s.Info.frames));
+            if (s.Block.Open(fd, static_cast<std::size_t>(data->Offset),
+                             static_cast<std::size_t>(s.Info.frames))) {
+                s.Fd = fd;
+                s.Offset = data->Offset;
+                s.Bytes = static_cast<std::uint64_t>(s.Info.frames);
+            }
         }
     }
     if (s.Raw) {
@@ -175,6 +184,20 @@ bool TRecordingReader::Open(const std::string& path) {
         return false;
     }
     return true;
+}
+
+std::unique_ptr<TLevelScan> TRecordingReader::ScanLevels(std::size_t bufferBytes,
+                                                         TLevelScan::TMeasure measure) {
+    if (!FState || !FState->Block.IsOpen() || FState->Started) {
+        return nullptr;
+    }
+    FState->Started = true;
+    // One helper: the caller reads too. With 1 hour of the capture format read from the page
+    // cache, one helper took the replay from 1.3 times cat's time to 0.87; a second one added
+    // nothing on two processors.
+    const unsigned helpers = std::thread::hardware_concurrency() > 1 ? 1 : 0;
+    return std::make_unique<TLevelScan>(FState->Fd, FState->Offset, FState->Bytes, bufferBytes,
+                                        std::move(measure), helpers);
 }
 
 bool TRecordingReader::PassThrough() const {
@@ -196,6 +219,7 @@ const std::uint8_t* TRecordingReader::ReadView(std::size_t count, std::size_t& g
         return nullptr;
     }
     TState& s = *FState;
+    s.Started = true;
     if (s.Block.IsOpen()) {
         bool failed = false;
         const std::uint8_t* view = s.Block.View(count, got, failed);
@@ -214,6 +238,7 @@ bool TRecordingReader::Read(std::uint8_t* out, std::size_t count, std::size_t& g
         return false;
     }
     TState& s = *FState;
+    s.Started = true;
     if (s.Block.IsOpen()) {
         std::size_t done = 0;
         while (done < count) {

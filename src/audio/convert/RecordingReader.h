@@ -2,6 +2,7 @@
 
 #include "audio/CaptureFormat.h"
 #include "audio/convert/Converter.h"
+#include "audio/convert/LevelScan.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -39,6 +40,11 @@ public:
     // format; `got` is short only at the end. The bytes stay valid until the next call.
     // Nothing (and ErrorText() set) on a read error.
     const std::uint8_t* ReadView(std::size_t count, std::size_t& got);
+
+    // Where the recording is a regular file in the capture format and nothing has been read
+    // yet: the levels of its buffers, measured on threads of their own (see TLevelScan).
+    // Nothing otherwise. The scan reads the reader's file, and must not outlive the reader.
+    std::unique_ptr<TLevelScan> ScanLevels(std::size_t bufferBytes, TLevelScan::TMeasure measure);
 
     bool PassThrough() const;
     // The length of the recording in frames of the capture format, as far as it is known
