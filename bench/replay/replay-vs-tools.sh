@@ -15,9 +15,9 @@
 #   sox FILE -n silence ...                      sox's (the capture format only: it is slow)
 #   cat FILE                                     reading the file: the floor
 #
-# with hyperfine (at least 3 runs each, page cache warm); one more run of each under
-# /usr/bin/time gives its peak RSS. Then the replay runs once more on recordings of
-# MEMORY_HOURS, whose peak RSS must be that of the short ones.
+# with hyperfine (at least 3 runs each, page cache warm); three more runs of each under
+# /usr/bin/time give its peak RSS (the median). Then the replay runs three times more on
+# recordings of MEMORY_HOURS, whose peak RSS must be that of the short ones.
 #
 # Targets: on the 48 kHz recordings, replay at least 2 times as fast as ffmpeg; on the
 # capture format at least 20 times as fast as ffmpeg and as fast as cat; peak RSS the same
@@ -117,9 +117,13 @@ runs_of() { # tool: the slow tools take seconds a run
     *) echo 5 ;;
     esac
 }
+# The median of three runs: most of a replay's resident memory is the pages of its libraries,
+# and how many of them a run maps varies by a megabyte or so from one run to the next.
 peak_rss_kib() { # command
-    /usr/bin/time -o "$dir/rss.txt" -f "%M" bash -c "$1" >/dev/null 2>&1
-    tail -n 1 "$dir/rss.txt"
+    for _ in 1 2 3; do
+        /usr/bin/time -o "$dir/rss.txt" -f "%M" bash -c "$1" >/dev/null 2>&1
+        tail -n 1 "$dir/rss.txt"
+    done | sort -n | sed -n 2p
 }
 
 # What each detector found, so that the speeds compare the same work; the lossless
