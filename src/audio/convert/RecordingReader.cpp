@@ -193,7 +193,7 @@ std::unique_ptr<TLevelScan> TRecordingReader::ScanLevels(std::size_t bufferBytes
     }
     FState->Started = true;
     // One helper: the caller reads too. With 1 hour of the capture format read from the page
-    // cache, one helper took the replay from 1.3 times cat's time to 0.87; a second one added
+    // cache, one helper took the replay from 1.3 times cat's time to 0.86; a second one added
     // nothing on two processors.
     const unsigned helpers = std::thread::hardware_concurrency() > 1 ? 1 : 0;
     return std::make_unique<TLevelScan>(FState->Fd, FState->Offset, FState->Bytes, bufferBytes,
