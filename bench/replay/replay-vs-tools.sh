@@ -111,9 +111,11 @@ tools_of() { # format
     *) echo replay ffmpeg cat ;;
     esac
 }
-runs_of() { # tool: the slow tools take seconds a run
-    case $1 in
-    ffmpeg | sox) echo 3 ;;
+runs_of() { # tool format: the slow tools take seconds a run; the fast ones tens of
+    # milliseconds, where one run more or less moves the median by more than the margins
+    case $1/$2 in
+    ffmpeg/* | sox/*) echo 3 ;;
+    cat/* | replay/u8-*) echo 30 ;;
     *) echo 5 ;;
     esac
 }
@@ -153,7 +155,7 @@ for f in "${formats[@]}"; do
     for tool in $(tools_of "$f"); do
         command=$(command_of "$tool" "$dir/short-$f")
         # Its warnings about outliers go to a file: the table says what matters.
-        hyperfine --style basic --warmup 1 --runs "$(runs_of "$tool")" --export-csv "$dir/h.csv" \
+        hyperfine --style basic --warmup 1 --runs "$(runs_of "$tool" "$f")" --export-csv "$dir/h.csv" \
             --command-name "$tool" "$command" >/dev/null 2>"$dir/h.err" || {
             cat "$dir/h.err" >&2
             exit 1
