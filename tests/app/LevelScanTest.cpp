@@ -1,12 +1,11 @@
 #include "audio/convert/LevelScan.h"
 
+#include "../core/TempFolder.h"
+
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <cstdint>
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
 #include <memory>
 #include <random>
 #include <string>
@@ -36,16 +35,10 @@ std::int32_t Sum(const std::uint8_t* samples, std::size_t count) {
 
 class LevelScanTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        char pattern[] = "/tmp/orlavec-levels-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        Dir = pattern;
-    }
     void TearDown() override {
         if (Fd >= 0) {
             ::close(Fd);
         }
-        std::filesystem::remove_all(Dir);
     }
 
     // `header` bytes of something else, then `bytes` random samples.
@@ -55,11 +48,9 @@ protected:
         for (auto& b : Samples) {
             b = static_cast<std::uint8_t>(random());
         }
-        const std::string path = Dir + "/samples";
-        std::ofstream(path, std::ios::binary)
-            .write(std::string(header, 'h').data(), static_cast<std::streamsize>(header))
-            .write(reinterpret_cast<const char*>(Samples.data()),
-                   static_cast<std::streamsize>(bytes));
+        const std::string path = Folder.Path("samples");
+        test::WriteBytes(path,
+                         std::string(header, 'h') + std::string(Samples.begin(), Samples.end()));
         Fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
         ASSERT_GE(Fd, 0);
     }
@@ -72,7 +63,7 @@ protected:
         return levels;
     }
 
-    std::string Dir;
+    test::TTempFolder Folder;
     int Fd = -1;
     std::vector<std::uint8_t> Samples;
 };
@@ -117,7 +108,7 @@ TEST_F(LevelScanTest, AShorterFileEndsWhereItEnds) {
 }
 
 TEST_F(LevelScanTest, AReadErrorIsSaid) {
-    Fd = ::open(Dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    Fd = ::open(Folder.Root().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     ASSERT_GE(Fd, 0);
     TLevelScan scan(Fd, 0, kBuffers * kBuffer, kBuffer, Sum, 1);
     std::int32_t level = 0;
