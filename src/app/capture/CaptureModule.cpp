@@ -3,6 +3,7 @@
 #include "app/ModeModules.h"
 #include "app/capture/HeadlessMonitor.h"
 #include "audio/BackendFactory.h"
+#include "audio/pulse/PulseDispatcher.h"
 
 #include <QCoreApplication>
 
@@ -10,19 +11,10 @@ using namespace orlavec;
 
 int OrlavecRunCapture(int argc, char** argv, const TCommandLine& options,
                       const char* executablePath) {
-    // Qt's own event loop rather than GLib's, which nothing here needs: the monitor wakes for
-    // every piece of sound, and on GLib's loop it was charged a fifth to four fifths more CPU for
-    // the same wake-ups.
-    // The choice is read once, as the application starts; the programs that the events
-    // launch get the environment as it was. Whoever set the variable has it as they set it.
-    const bool userChose = qEnvironmentVariableIsSet("QT_NO_GLIB");
-    if (!userChose) {
-        qputenv("QT_NO_GLIB", "1");
-    }
+    // The event loop is libpulse's main loop: the monitor wakes for every piece of sound, and
+    // the sound server's stream is then served straight from its poll.
+    QCoreApplication::setEventDispatcher(new TPulseDispatcher);
     QCoreApplication app(argc, argv);
-    if (!userChose) {
-        qunsetenv("QT_NO_GLIB");
-    }
     const auto backend = CreateCaptureBackend();
     if (options.Mode == TRunMode::ListDevices) {
         return RunListDevices(*backend);

@@ -23,20 +23,31 @@ bool SameDescriptors(const std::vector<pollfd>& a, const std::vector<pollfd>& b)
 } // namespace
 
 TPulseLoop::TPulseLoop()
-    : FLoop(pa_mainloop_new()), FTimer(new QTimer(this)), FDeliverTimer(new QTimer(this)) {
+    : FShared(TPulseDispatcher::OfThisThread()), FTimer(new QTimer(this)),
+      FDeliverTimer(new QTimer(this)) {
+    FDeliverTimer->setSingleShot(true);
+    connect(FDeliverTimer, &QTimer::timeout, this, &TPulseLoop::DeliverPending);
+    if (FShared != nullptr) {
+        FAfterDispatch = [this] { Delivered(); };
+        FShared->AddAfterDispatch(&FAfterDispatch);
+        return;
+    }
+    FLoop.reset(pa_mainloop_new());
     pa_mainloop_set_poll_func(FLoop.get(), &TPulseLoop::Poll, this);
     FTimer->setSingleShot(true);
     FTimer->setTimerType(Qt::PreciseTimer);
     connect(FTimer, &QTimer::timeout, this, &TPulseLoop::Run);
-    FDeliverTimer->setSingleShot(true);
-    connect(FDeliverTimer, &QTimer::timeout, this, &TPulseLoop::DeliverPending);
     // The loop's own wake-up descriptor is among those polled: whatever is asked of the loop
     // between two runs (a stream to open, a buffer to read) wakes it up.
     Run();
 }
 
-// The loop goes first: freeing it calls the destroy callbacks of its events.
+// The loop goes first: freeing it calls the destroy callbacks of its events. A shared loop
+// stays; whoever put events on it has freed them.
 TPulseLoop::~TPulseLoop() {
+    if (FShared != nullptr) {
+        FShared->RemoveAfterDispatch(&FAfterDispatch);
+    }
     FLoop.reset();
 }
 
@@ -107,6 +118,10 @@ void TPulseLoop::Run() {
     } else {
         Watch();
     }
+    Delivered();
+}
+
+void TPulseLoop::Delivered() {
     DeliverPending();
     if (std::exchange(FHeard, false) && FOnHeard) {
         FOnHeard();
@@ -117,7 +132,7 @@ void TPulseLoop::Deliver(QObject* target, std::unique_ptr<TWaveInNotice> notice)
     FPending.push_back({target, std::move(notice)});
     // A run delivers at its end; a notice from a caller's own call (a reset) or from its
     // wait goes once that call has returned, as a posted one would.
-    if ((!FInside || FBlocking) && !FDeliverTimer->isActive()) {
+    if ((!Inside() || FBlocking) && !FDeliverTimer->isActive()) {
         FDeliverTimer->start(0);
     }
 }
@@ -173,6 +188,12 @@ void TPulseLoop::Watch() {
 }
 
 bool TPulseLoop::RunUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout) {
+    if (FShared != nullptr) {
+        const bool blocking = std::exchange(FBlocking, true);
+        const bool result = FShared->RunUntil(done, timeout);
+        FBlocking = blocking;
+        return result;
+    }
     if (done() || FInside) {
         return done();
     }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "audio/StreamBackend.h"
+#include "audio/pulse/PulseDispatcher.h"
 
 #include <pulse/mainloop.h>
 
@@ -28,6 +29,9 @@ namespace orlavec {
 //
 // RunUntil runs the loop alone, blocking the thread, while a caller waits for the server.
 //
+// On a thread whose event loop is a TPulseDispatcher, there is nothing to watch: the loop is
+// the dispatcher's own, which polls the server's descriptors itself.
+//
 // As a notice sink it hands the component its notices at the end of a run, in the order they
 // came, or in the event loop's next turn when they came while a caller waited.
 class TPulseLoop final : public QObject, public TNoticeSink {
@@ -37,7 +41,9 @@ public:
     TPulseLoop(const TPulseLoop&) = delete;
     TPulseLoop& operator=(const TPulseLoop&) = delete;
 
-    pa_mainloop_api* Api() const { return pa_mainloop_get_api(FLoop.get()); }
+    pa_mainloop_api* Api() const {
+        return FShared != nullptr ? FShared->Api() : pa_mainloop_get_api(FLoop.get());
+    }
 
     // Runs the loop until done() holds or the time is up; true if done() holds. Nothing else
     // of the thread runs meanwhile. Inside one of the loop's own callbacks it does not run
@@ -65,8 +71,13 @@ private:
     // Notifiers for the descriptors of the last poll, the timer for its timeout.
     void Watch();
     void DeliverPending();
+    // The end of a run: the notices, then word of the sound.
+    void Delivered();
+    bool Inside() const { return FShared != nullptr ? FShared->Dispatching() : FInside; }
 
-    std::unique_ptr<pa_mainloop, TLoopDeleter> FLoop;
+    TPulseDispatcher* const FShared; // the thread's event loop, when it is libpulse's
+    std::function<void()> FAfterDispatch;
+    std::unique_ptr<pa_mainloop, TLoopDeleter> FLoop; // otherwise
     bool FHeard = false;
     std::function<void()> FOnHeard;
     QTimer* FTimer; // a child
