@@ -173,6 +173,19 @@ void TSignalDetector::CounterTimerOnTimer() {
     }
 }
 
+bool TSignalDetector::EventDueWithin(std::int32_t ms) {
+    const bool high = FSignalState == ssHigh;
+    if (!high && FSignalState != ssDown) {
+        return false;
+    }
+    const int row = high ? kRowHigh : kRowDown;
+    if (FHost.RowBar(row) == nullptr ||
+        FHost.RowImage(row) == (high ? kImageHighFired : kImageDownFired)) {
+        return false;
+    }
+    return Remaining(FDeadline, FClock.GetTickCount()) < ms;
+}
+
 void TSignalDetector::Fire(int row) {
     const bool high = row == kRowHigh;
     Log(high ? TLogKind::High : TLogKind::Down, high ? "Signal High" : "Signal Down");

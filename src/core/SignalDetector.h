@@ -153,6 +153,9 @@ public:
 
     SignalState State() const { return FSignalState; }
     std::int32_t Deadline() const { return FDeadline; }
+    // True when an event is waiting for its deadline and the deadline is less than `ms` away
+    // (or past): a tick within `ms` would fire it.
+    bool EventDueWithin(std::int32_t ms);
     double DelaiHigh() const { return FDelaiHigh; }
     double DelaiDown() const { return FDelaiDown; }
 

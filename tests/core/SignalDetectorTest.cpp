@@ -188,6 +188,26 @@ TEST_F(DetectorTest, StoppingResetsRowsAndTray) {
                                       "5550 Signal Down"));
 }
 
+// Whether a tick within so many milliseconds would fire an event: never without a pending
+// one, and never again for one that has fired.
+TEST_F(DetectorTest, TellsWhetherAnEventIsDueWithin) {
+    EXPECT_FALSE(Detector.EventDueWithin(1000000)); // no state yet
+    Detector.WaveInputWaveAudioIn(&Header);         // quiet: Down, due in 5000 ms
+    EXPECT_TRUE(Detector.EventDueWithin(5001));
+    EXPECT_FALSE(Detector.EventDueWithin(5000));
+    Clock.Advance(4900);
+    EXPECT_TRUE(Detector.EventDueWithin(101));
+    EXPECT_FALSE(Detector.EventDueWithin(100));
+    Clock.Advance(200); // past it, not yet ticked
+    EXPECT_TRUE(Detector.EventDueWithin(0));
+    Detector.CounterTimerOnTimer();
+    ASSERT_THAT(Events(), ElementsAre("5100 Signal Down"));
+    EXPECT_FALSE(Detector.EventDueWithin(1000000));
+    Feed(kLoud, 100); // High, due 100 ms after the buffer: now
+    EXPECT_TRUE(Detector.EventDueWithin(1));
+    EXPECT_FALSE(Detector.EventDueWithin(0));
+}
+
 TEST_F(DetectorTest, LaunchesOnlyWhenTheRowHasAProgram) {
     Host.Rows[kRowDown].Program = "/bin/true";
     Host.Rows[kRowDown].Parameters = "a \"b c\"";

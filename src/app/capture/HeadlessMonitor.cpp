@@ -235,9 +235,15 @@ int RunHeadless(const TCommandLine& options, const QString& executablePath,
     // tells of sound that filled no buffer (a server that hands it over in pieces of 80 ms),
     // the tick rides on that too, rather than waking alone between two pieces. When no sound
     // comes for a little longer (an input stalled, lost or not yet there), the timer ticks
-    // alone.
+    // alone, 20 ms after the tick was due.
+    //
+    // A server may hand sound over later than that: PipeWire's pieces come 80 to 130 ms apart.
+    // So when no event can fall due before it, the timer waits 60 ms instead, and the sound
+    // mostly comes first; if it does not, the next tick is back where it would have been.
+    // Events fire at the same ticks either way.
     constexpr int kTickMs = 100;
     constexpr int kTickGraceMs = 20;
+    constexpr int kTickLateMs = 60;
     QTimer counterTimer;
     const auto tick = [&] {
         watch.CounterTimerOnTimer();
@@ -249,7 +255,8 @@ int RunHeadless(const TCommandLine& options, const QString& executablePath,
     const auto tickOnSound = [&] {
         if (waveInput.Active()) {
             tick();
-            counterTimer.start(kTickMs + kTickGraceMs);
+            const bool eventSoon = detector.EventDueWithin(kTickMs + kTickLateMs);
+            counterTimer.start(kTickMs + (eventSoon ? kTickGraceMs : kTickLateMs));
         }
     };
 
@@ -307,8 +314,11 @@ int RunHeadless(const TCommandLine& options, const QString& executablePath,
     QObject::connect(&counterTimer, &QTimer::timeout, [&] {
         tick();
         publish(false); // a stall shows without any buffer
-        if (counterTimer.interval() != kTickMs) {
-            counterTimer.start(kTickMs);
+        const int next = counterTimer.interval() == kTickMs + kTickLateMs
+                             ? kTickMs - (kTickLateMs - kTickGraceMs)
+                             : kTickMs;
+        if (counterTimer.interval() != next) {
+            counterTimer.start(next);
         }
     });
     counterTimer.start(kTickMs);
