@@ -14,9 +14,13 @@
 # --headless also serves its metrics, scraped as Prometheus does every SCRAPE seconds (the
 # scraper's own CPU not counted).
 #
-# A process's CPU varies from one start to the next by more than the target's margin (where
-# the scheduler puts it beside the server), so the three start afresh ROUNDS times on each
-# server (default 3); the table shows the medians, the ratio being the median of each round's.
+# A process's CPU varies from one start to the next by more than the target's margin, so the
+# three start afresh ROUNDS times on each server (default 4). Above all it depends on the order
+# in which the clients connected: on this 2-core machine the same client was charged about twice
+# as much in one place as in the other, whichever client it was. So parec and --headless take
+# turns at connecting first (odd rounds parec, even rounds --headless; the window program always
+# last), and the ratio is their total CPU over all the rounds, in which each had each place
+# equally often (with an even ROUNDS). The CPU column shows the median of the rounds.
 #
 #   [ROUNDS=N] headless-capture.sh ORLAVEC [SECONDS [SCRAPE]]     (SECONDS a round, default 30)
 set -euo pipefail
@@ -24,7 +28,7 @@ set -euo pipefail
 orlavec=${1:?usage: headless-capture.sh ORLAVEC [SECONDS [SCRAPE]]}
 seconds=${2:-30}
 scrape=${3:-}
-rounds=${ROUNDS:-3}
+rounds=${ROUNDS:-4}
 here=$(cd "$(dirname "$0")" && pwd)
 pulse_script="$here/../../tests/support/pulse-server"
 settle=5 # seconds of start-up left out of the figures
@@ -76,6 +80,14 @@ cpu_ns() { # pid: nanoseconds its live threads have run
 }
 peak_rss_kib() { awk '/^VmHWM:/ { print $2 }' /proc/"$1"/status; }
 
+start_parec() {
+    parec -d test.monitor --format=u8 --rate=44100 --channels=1 --latency-msec=100 >/dev/null &
+}
+# Waits until N clients record from the source (or 10 s), so that they connect in turn.
+wait_connected() {
+    wait_for 100 sh -c "[ \$(pactl list short source-outputs | wc -l) -ge $1 ]" || true
+}
+
 # measure SERVER_NAME: runs the three captures at once and appends their figures to
 # $dir/figures as "server tool cpu_percent rss_kib round".
 measure() {
@@ -95,8 +107,12 @@ measure() {
 
     paplay -d test "$dir/play.wav" &
     local player=$!
-    parec -d test.monitor --format=u8 --rate=44100 --channels=1 --latency-msec=100 >/dev/null &
-    local parec_pid=$!
+    local parec_pid headless_pid
+    if ((round % 2 == 1)); then
+        start_parec
+        parec_pid=$!
+        wait_connected 1
+    fi
     local metrics=() port="" scraper=""
     if [ -n "$scrape" ]; then
         port=$(python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
@@ -104,7 +120,13 @@ measure() {
     fi
     (exec "$dir/bin/orlavec" --headless --config "$dir/bin/orlavec.ini" \
         --device "$device" "${metrics[@]}" >"$dir/headless-$server.log") &
-    local headless_pid=$!
+    headless_pid=$!
+    wait_connected $((round % 2 == 1 ? 2 : 1))
+    if ((round % 2 == 0)); then
+        start_parec
+        parec_pid=$!
+        wait_connected 2
+    fi
     if [ -n "$scrape" ]; then
         # As Prometheus does: a new connection and a whole exposition each time.
         while sleep "$scrape"; do
@@ -183,18 +205,21 @@ awk -v pulse="$(pulseaudio --version | cut -d' ' -f2)" -v pw="$(pipewire --versi
         if (!($1 in seen)) { seen[$1] = 1; order[++n] = $1 }
     }
     END {
-        printf "\nLive capture, %d rounds of %d s after %d s of start-up (PulseAudio %s, PipeWire %s); medians:\n", rounds, seconds, 5, pulse, pw
+        printf "\nLive capture, %d rounds of %d s after %d s of start-up (PulseAudio %s, PipeWire %s).\n", rounds, seconds, 5, pulse, pw
+        printf "CPU: median of the rounds; vs parec: total CPU over the rounds against parec'"'"'s total;\n"
+        printf "each round: p or h for whichever of parec and --headless connected first.\n"
         printf "%-11s %-9s %11s %12s %10s   %s\n", "server", "process", "CPU (core)", "vs parec", "peak RSS", "each round vs parec"
         split("parec headless window", tools, " ")
         for (i = 1; i <= n; i++) {
             s = order[i]
             for (j = 1; j <= 3; j++) {
-                k = s " " tools[j]; cpus = ""; ratios = ""; each = ""
+                k = s " " tools[j]; cpus = ""; each = ""; total = 0; totalParec = 0
                 for (r = 1; r <= rounds; r++) {
                     c = cpu[k " " r]; p = cpu[s " parec " r]
-                    cpus = cpus " " c; ratios = ratios " " c / p; each = each sprintf(" %.2fx", c / p)
+                    total += c; totalParec += p
+                    cpus = cpus " " c; each = each sprintf(" %s:%.2fx", r % 2 ? "p" : "h", c / p)
                 }
-                ratio[k] = median(ratios)
+                ratio[k] = total / totalParec
                 printf "%-11s %-9s %10.3f%% %11.2fx %7.1f MB  %s\n", s, tools[j], median(cpus), ratio[k], rss[k] / 1024, each
             }
         }
