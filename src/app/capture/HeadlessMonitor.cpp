@@ -14,9 +14,11 @@
 #include "platform/MonotonicClock.h"
 #include "platform/StandardStreams.h"
 
+#include <QBasicTimer>
 #include <QCoreApplication>
 #include <QSocketNotifier>
 #include <QTimer>
+#include <QTimerEvent>
 
 #include <chrono>
 #include <csignal>
@@ -124,6 +126,31 @@ private:
     bool FExitOnLoss;
     std::vector<TInputEntry> FInputs;
     TLogOutput FLog;
+};
+
+// The monitor's tick: a timer started again after nearly every piece of sound, so kept
+// cheap, without QTimer's signal and its bookkeeping of the object's timers.
+class TTickTimer final : public QObject {
+public:
+    explicit TTickTimer(std::function<void()> onTick) : FOnTick(std::move(onTick)) {}
+    // From now, every `ms` until started again.
+    void Start(int ms) {
+        FInterval = ms;
+        FTimer.start(ms, Qt::CoarseTimer, this);
+    }
+    int Interval() const { return FInterval; }
+
+protected:
+    void timerEvent(QTimerEvent* event) override {
+        if (event->timerId() == FTimer.timerId()) {
+            FOnTick();
+        }
+    }
+
+private:
+    std::function<void()> FOnTick;
+    QBasicTimer FTimer;
+    int FInterval = 0;
 };
 
 // SIGINT, SIGTERM and SIGHUP arrive on a socket, so that they are handled in the event loop.
@@ -244,11 +271,20 @@ int RunHeadless(const TCommandLine& options, const QString& executablePath,
     constexpr int kTickMs = 100;
     constexpr int kTickGraceMs = 20;
     constexpr int kTickLateMs = 60;
-    QTimer counterTimer;
     const auto tick = [&] {
         watch.CounterTimerOnTimer();
         detector.CounterTimerOnTimer();
     };
+    TTickTimer counterTimer([&] {
+        tick();
+        publish(false); // a stall shows without any buffer
+        const int next = counterTimer.Interval() == kTickMs + kTickLateMs
+                             ? kTickMs - (kTickLateMs - kTickGraceMs)
+                             : kTickMs;
+        if (counterTimer.Interval() != next) {
+            counterTimer.Start(next);
+        }
+    });
     // Once the back end has told of sound, the tick rides on its word alone: it comes right
     // after the buffers that sound filled.
     bool soundTold = false;
@@ -256,7 +292,7 @@ int RunHeadless(const TCommandLine& options, const QString& executablePath,
         if (waveInput.Active()) {
             tick();
             const bool eventSoon = detector.EventDueWithin(kTickMs + kTickLateMs);
-            counterTimer.start(kTickMs + (eventSoon ? kTickGraceMs : kTickLateMs));
+            counterTimer.Start(kTickMs + (eventSoon ? kTickGraceMs : kTickLateMs));
         }
     };
 
@@ -311,17 +347,7 @@ int RunHeadless(const TCommandLine& options, const QString& executablePath,
     sigaction(SIGTERM, &action, nullptr);
     sigaction(SIGHUP, &action, nullptr);
 
-    QObject::connect(&counterTimer, &QTimer::timeout, [&] {
-        tick();
-        publish(false); // a stall shows without any buffer
-        const int next = counterTimer.interval() == kTickMs + kTickLateMs
-                             ? kTickMs - (kTickLateMs - kTickGraceMs)
-                             : kTickMs;
-        if (counterTimer.interval() != next) {
-            counterTimer.start(next);
-        }
-    });
-    counterTimer.start(kTickMs);
+    counterTimer.Start(kTickMs);
 
     for (const std::string& warning : settings.Warnings) {
         PrintError(QString::fromStdString(warning));
