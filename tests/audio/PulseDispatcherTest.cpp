@@ -4,6 +4,7 @@
 // TPulseLoop run here a second time, on the shared loop.
 #include "audio/pulse/PulseDispatcher.h"
 #include "AudioTestSupport.h"
+#include "LoopTestSupport.h"
 #include "audio/pulse/PulseLoop.h"
 
 #include <QElapsedTimer>
@@ -11,8 +12,6 @@
 #include <QTimer>
 
 #include <gtest/gtest.h>
-
-#include <pulse/timeval.h>
 
 #include <chrono>
 #include <memory>
@@ -23,26 +22,6 @@
 
 using namespace orlavec;
 using namespace orlavec::test;
-
-namespace {
-
-struct TPipe {
-    TPipe() { EXPECT_EQ(::pipe(Fd), 0); }
-    ~TPipe() {
-        ::close(Fd[0]);
-        ::close(Fd[1]);
-    }
-    int Fd[2] = {-1, -1};
-};
-
-timeval In(int ms) {
-    timeval when{};
-    pa_gettimeofday(&when);
-    pa_timeval_add(&when, static_cast<pa_usec_t>(ms) * PA_USEC_PER_MSEC);
-    return when;
-}
-
-} // namespace
 
 TEST(PulseDispatcherTest, IsTheEventLoopOfThisThread) {
     ASSERT_NE(TPulseDispatcher::OfThisThread(), nullptr);
@@ -197,13 +176,7 @@ TEST(PulseDispatcherTest, AHandlerMayRunTheLoopAloneButACallbackMayNot) {
     TPulseLoop loop;
     pa_mainloop_api* api = loop.Api();
     bool fired = false;
-    const timeval when = In(50);
-    pa_time_event* timer = api->time_new(
-        api, &when,
-        [](pa_mainloop_api*, pa_time_event*, const timeval*, void* userdata) {
-            *static_cast<bool*>(userdata) = true;
-        },
-        &fired);
+    pa_time_event* timer = SetAfter(api, 50, fired);
     int otherTimer = 0;
     QTimer other;
     QObject::connect(&other, &QTimer::timeout, [&] { ++otherTimer; });

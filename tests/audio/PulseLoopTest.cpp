@@ -3,13 +3,12 @@
 // the library's callbacks have returned, followed by word of the sound heard.
 #include "audio/pulse/PulseLoop.h"
 #include "AudioTestSupport.h"
+#include "LoopTestSupport.h"
 
 #include <QElapsedTimer>
 #include <QTimer>
 
 #include <gtest/gtest.h>
-
-#include <pulse/timeval.h>
 
 #include <memory>
 #include <unistd.h>
@@ -19,22 +18,6 @@ using namespace orlavec;
 using namespace orlavec::test;
 
 namespace {
-
-timeval In(int ms) {
-    timeval when{};
-    pa_gettimeofday(&when);
-    pa_timeval_add(&when, static_cast<pa_usec_t>(ms) * PA_USEC_PER_MSEC);
-    return when;
-}
-
-struct TPipe {
-    TPipe() { EXPECT_EQ(::pipe(Fd), 0); }
-    ~TPipe() {
-        ::close(Fd[0]);
-        ::close(Fd[1]);
-    }
-    int Fd[2] = {-1, -1};
-};
 
 // Records the notices it is sent: their buffers stand for their order.
 class TNoticeTarget final : public QObject {
@@ -97,13 +80,7 @@ TEST(PulseLoopTest, AWaitRunsTheLoopAloneUntilDoneOrTimeUp) {
     TPulseLoop loop;
     pa_mainloop_api* api = loop.Api();
     bool fired = false;
-    const timeval when = In(50);
-    pa_time_event* timer = api->time_new(
-        api, &when,
-        [](pa_mainloop_api*, pa_time_event*, const timeval*, void* userdata) {
-            *static_cast<bool*>(userdata) = true;
-        },
-        &fired);
+    pa_time_event* timer = SetAfter(api, 50, fired);
     bool qtRan = false;
     QTimer::singleShot(0, [&] { qtRan = true; });
 
