@@ -138,14 +138,14 @@ void TPulseLoop::Deliver(QObject* target, std::unique_ptr<TWaveInNotice> notice)
 }
 
 // A handler may run an event loop of its own, which delivers the next ones meanwhile, still
-// oldest first. The notices go straight to their target's event(), as no one filters them:
-// the application's notify() would cost as much again as handling one.
+// oldest first. They go through the application's notify() even where no one filters them:
+// outside it, an object that a handler deletes later would wait for the event loop's end.
 void TPulseLoop::DeliverPending() {
     while (!FPending.empty()) {
         TPending next = std::move(FPending.front());
         FPending.pop_front();
         if (next.Target) {
-            next.Target->event(next.Notice.get());
+            QCoreApplication::sendEvent(next.Target, next.Notice.get());
         }
     }
 }
