@@ -267,7 +267,8 @@ int RunHeadless(const TCommandLine& options, const QString& executablePath,
     // A server may hand sound over later than that: PipeWire's pieces come 80 to 130 ms apart.
     // So when no event can fall due before it, the timer waits 60 ms instead, and the sound
     // mostly comes first; if it does not, the next tick is back where it would have been.
-    // Events fire at the same ticks either way.
+    // An event still fires at the first tick after its deadline, never later than it did:
+    // only one whose deadline falls while that timer is overdue fires at its tick, sooner.
     constexpr int kTickMs = 100;
     constexpr int kTickGraceMs = 20;
     constexpr int kTickLateMs = 60;
