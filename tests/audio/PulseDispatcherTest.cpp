@@ -8,6 +8,8 @@
 #include "audio/pulse/PulseLoop.h"
 
 #include <QElapsedTimer>
+#include <QEventLoop>
+#include <QPointer>
 #include <QSocketNotifier>
 #include <QTimer>
 
@@ -90,6 +92,66 @@ TEST(PulseDispatcherTest, AHandlerMayStopOrRestartTimersDueWithIt) {
     PumpFor(30);
     EXPECT_EQ(fired, (std::vector<std::string>{"first", "third"}));
     EXPECT_GE(thirdAt, 40);
+}
+
+// Started again in place, a timer keeps its id and fires at its new time only; one that is
+// not registered is left to QBasicTimer.
+TEST(PulseDispatcherTest, ATimerRestartedInPlaceFiresAtItsNewTime) {
+    TPulseDispatcher* loop = TPulseDispatcher::OfThisThread();
+    QElapsedTimer elapsed;
+    std::vector<qint64> fired;
+    QTimer timer;
+    timer.setSingleShot(true);
+    QObject::connect(&timer, &QTimer::timeout, [&] { fired.push_back(elapsed.elapsed()); });
+    timer.start(20);
+    const int id = timer.timerId();
+    ::usleep(10 * 1000);
+    elapsed.start();
+    ASSERT_TRUE(loop->RestartTimer(id, 80));
+    EXPECT_EQ(timer.timerId(), id);
+    EXPECT_GT(loop->remainingTime(id), 40);
+    EXPECT_TRUE(PumpUntil([&] { return !fired.empty(); }, 5000));
+    PumpFor(30);
+    ASSERT_EQ(fired.size(), 1u);
+    EXPECT_GE(fired[0], 80);
+    EXPECT_FALSE(loop->RestartTimer(id, 10)); // a single shot is gone once it fired
+}
+
+// Qt's posted events go out on the next turn, and none is left behind when turns skip the
+// sending: not even an object deleted later from a handler that then ran a loop of its own,
+// which Qt holds back, without posting anything, until that handler has returned.
+TEST(PulseDispatcherTest, PostedEventsAndDeferredDeletesGoOut) {
+    bool ran = false;
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(), [&] { ran = true; }, Qt::QueuedConnection);
+    EXPECT_TRUE(PumpUntil([&] { return ran; }, 2000));
+
+    QPointer<QObject> doomed = new QObject;
+    bool deletedInside = false;
+    bool checked = false;
+    QTimer::singleShot(10, [&] {
+        doomed->deleteLater();
+        QEventLoop inner;
+        QTimer quit;
+        quit.setSingleShot(true);
+        QObject::connect(&quit, &QTimer::timeout, &inner, &QEventLoop::quit);
+        quit.start(30);
+        inner.exec();
+        deletedInside = doomed.isNull();
+    });
+    // A plain timer: it posts nothing that would send the held-back event along with it.
+    QTimer::singleShot(200, [&] {
+        checked = true;
+        QCoreApplication::exit(doomed.isNull() ? 0 : 1);
+    });
+    QTimer guard;
+    guard.setSingleShot(true);
+    QObject::connect(&guard, &QTimer::timeout, [] { QCoreApplication::exit(99); });
+    guard.start(10000);
+    EXPECT_EQ(QCoreApplication::exec(), 0);
+    EXPECT_TRUE(checked);
+    EXPECT_FALSE(deletedInside);
+    EXPECT_TRUE(doomed.isNull());
 }
 
 TEST(PulseDispatcherTest, NotifiersFireWhenTheirDescriptorIsReady) {

@@ -6,6 +6,7 @@
 #include "app/capture/MetricsServer.h"
 #include "audio/CaptureFormat.h"
 #include "audio/WaveInput.h"
+#include "audio/pulse/PulseDispatcher.h"
 #include "core/InputWatch.h"
 #include "core/PlainHost.h"
 #include "core/SignalDetector.h"
@@ -129,14 +130,18 @@ private:
 };
 
 // The monitor's tick: a timer started again after nearly every piece of sound, so kept
-// cheap, without QTimer's signal and its bookkeeping of the object's timers.
+// cheap, without QTimer's signal and its bookkeeping of the object's timers; on libpulse's
+// loop, without even a new id each time.
 class TTickTimer final : public QObject {
 public:
-    explicit TTickTimer(std::function<void()> onTick) : FOnTick(std::move(onTick)) {}
+    explicit TTickTimer(std::function<void()> onTick)
+        : FOnTick(std::move(onTick)), FLoop(TPulseDispatcher::OfThisThread()) {}
     // From now, every `ms` until started again.
     void Start(int ms) {
         FInterval = ms;
-        FTimer.start(ms, Qt::CoarseTimer, this);
+        if (FLoop == nullptr || !FTimer.isActive() || !FLoop->RestartTimer(FTimer.timerId(), ms)) {
+            FTimer.start(ms, Qt::CoarseTimer, this);
+        }
     }
     int Interval() const { return FInterval; }
 
@@ -149,6 +154,7 @@ protected:
 
 private:
     std::function<void()> FOnTick;
+    TPulseDispatcher* const FLoop;
     QBasicTimer FTimer;
     int FInterval = 0;
 };

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <utility>
 
 namespace orlavec {
 
@@ -121,11 +122,26 @@ void TPulseDispatcher::disconnectNotify(const QMetaMethod& signal) {
 }
 
 bool TPulseDispatcher::processEvents(QEventLoop::ProcessEventsFlags flags) {
+    struct TDepth {
+        TPulseDispatcher& D;
+        explicit TDepth(TPulseDispatcher& d) : D(d) { ++D.FDepth; }
+        ~TDepth() {
+            if (--D.FDepth > 0) {
+                D.FNestedReturned = true;
+            }
+        }
+        TDepth(const TDepth&) = delete;
+        TDepth& operator=(const TDepth&) = delete;
+    } depth(*this);
     FInterrupt.store(false);
     if (FAwakeListeners > 0) {
         emit awake();
     }
-    QCoreApplication::sendPostedEvents();
+    // Most turns are a piece of sound and nothing posted: Qt's posted events are sent only
+    // when there may be some to send.
+    if (FPosted.exchange(false) || std::exchange(FNestedReturned, false)) {
+        QCoreApplication::sendPostedEvents();
+    }
 
     const bool timers = !flags.testFlag(QEventLoop::X11ExcludeTimers);
     const bool wait = flags.testFlag(QEventLoop::WaitForMoreEvents) && !FInterrupt.load();
@@ -245,6 +261,18 @@ void TPulseDispatcher::registerTimer(int timerId, qint64 interval, Qt::TimerType
                        TClock::now() + std::chrono::milliseconds(interval), ++FSerial});
 }
 
+bool TPulseDispatcher::RestartTimer(int timerId, qint64 interval) {
+    const auto it = std::find_if(FTimers.begin(), FTimers.end(),
+                                 [timerId](const TTimer& t) { return t.Id == timerId; });
+    if (it == FTimers.end()) {
+        return false;
+    }
+    it->Interval = std::max<qint64>(interval, 0);
+    it->Due = TClock::now() + std::chrono::milliseconds(it->Interval);
+    it->Serial = ++FSerial; // not the timer that a turn under way found due
+    return true;
+}
+
 bool TPulseDispatcher::unregisterTimer(int timerId) {
     const auto it = std::find_if(FTimers.begin(), FTimers.end(),
                                  [timerId](const TTimer& t) { return t.Id == timerId; });
@@ -285,14 +313,15 @@ int TPulseDispatcher::remainingTime(int timerId) {
     return -1;
 }
 
-// From any thread.
+// From any thread: Qt calls it for every event it posts.
 void TPulseDispatcher::wakeUp() {
+    FPosted.store(true);
     pa_mainloop_wakeup(FLoop.get());
 }
 
 void TPulseDispatcher::interrupt() {
     FInterrupt.store(true);
-    wakeUp();
+    pa_mainloop_wakeup(FLoop.get());
 }
 
 } // namespace orlavec

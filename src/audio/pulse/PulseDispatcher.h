@@ -49,6 +49,11 @@ public:
     void AddAfterDispatch(std::function<void()>* call);
     void RemoveAfterDispatch(std::function<void()>* call);
 
+    // Starts a timer registered here again, due `interval` ms from now, as stopping and
+    // starting it would, but keeping its id: for a timer started again after every piece of
+    // sound, without Qt's bookkeeping of ids. False if no such timer is registered.
+    bool RestartTimer(int timerId, qint64 interval);
+
     bool processEvents(QEventLoop::ProcessEventsFlags flags) override;
     void registerSocketNotifier(QSocketNotifier* notifier) override;
     void unregisterSocketNotifier(QSocketNotifier* notifier) override;
@@ -100,6 +105,13 @@ private:
 
     std::unique_ptr<pa_mainloop, TLoopDeleter> FLoop;
     std::atomic<bool> FInterrupt{false};
+    // Something was posted since Qt's posted events were last sent: Qt wakes the loop for
+    // every event it posts.
+    std::atomic<bool> FPosted{true};
+    // A nested turn returned: what Qt held back for later (an object deleted later from a
+    // handler that ran a loop of its own) may go now, and Qt posts it again without a wake.
+    bool FNestedReturned = false;
+    int FDepth = 0; // turns running, one inside another
     bool FDispatching = false;
     std::atomic<int> FAwakeListeners{0}; // connections may come from any thread
     std::atomic<int> FAboutToBlockListeners{0};
