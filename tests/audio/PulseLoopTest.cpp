@@ -6,10 +6,12 @@
 #include "LoopTestSupport.h"
 
 #include <QElapsedTimer>
+#include <QPointer>
 #include <QTimer>
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <unistd.h>
 #include <vector>
@@ -30,6 +32,24 @@ public:
         return QObject::event(e);
     }
     std::vector<WAVEHDR*> Got;
+};
+
+// Calls its function for each notice it is sent.
+class TCallTarget final : public QObject {
+public:
+    explicit TCallTarget(std::function<void()> call) : FCall(std::move(call)) {}
+    bool event(QEvent* e) override {
+        if (e->type() == TWaveInNotice::EventType()) {
+            ++Calls;
+            FCall();
+            return true;
+        }
+        return QObject::event(e);
+    }
+    int Calls = 0;
+
+private:
+    std::function<void()> FCall;
 };
 
 std::unique_ptr<TWaveInNotice> Notice(WAVEHDR* header) {
@@ -135,6 +155,37 @@ TEST(PulseLoopTest, NoticesComeInOrderOnceTheCallbacksHaveReturned) {
     EXPECT_EQ(target.Got.back(), &third);
     EXPECT_EQ(heard.size(), 1u); // nothing was heard since
     api->defer_free(defer);
+}
+
+// An object that a notice's handler deletes later goes at the next turn, whether the notice
+// came in a turn of the running event loop or of processEvents() called by hand.
+TEST(PulseLoopTest, AnObjectAHandlerDeletesLaterGoesAtTheNextTurn) {
+    for (const bool eventLoop : {true, false}) {
+        SCOPED_TRACE(eventLoop ? "event loop" : "processEvents");
+        TPulseLoop loop;
+        QPointer<QObject> doomed = new QObject;
+        TCallTarget target([&] { doomed->deleteLater(); });
+        WAVEHDR header{};
+        loop.Deliver(&target, Notice(&header));
+        if (eventLoop) {
+            // Plain timers: they post nothing that would send the deletion along.
+            QTimer check;
+            QObject::connect(&check, &QTimer::timeout, [&] {
+                if (target.Calls > 0 && doomed.isNull()) {
+                    QCoreApplication::exit(0);
+                }
+            });
+            check.start(5);
+            QTimer guard;
+            guard.setSingleShot(true);
+            QObject::connect(&guard, &QTimer::timeout, [] { QCoreApplication::exit(1); });
+            guard.start(2000);
+            EXPECT_EQ(QCoreApplication::exec(), 0);
+        } else {
+            EXPECT_TRUE(PumpUntil([&] { return target.Calls > 0 && doomed.isNull(); }, 2000));
+        }
+        EXPECT_EQ(target.Calls, 1);
+    }
 }
 
 TEST(PulseLoopTest, ANoticeForATargetThatIsGoneIsDropped) {

@@ -124,15 +124,20 @@ void TPulseDispatcher::disconnectNotify(const QMetaMethod& signal) {
 bool TPulseDispatcher::processEvents(QEventLoop::ProcessEventsFlags flags) {
     struct TDepth {
         TPulseDispatcher& D;
-        explicit TDepth(TPulseDispatcher& d) : D(d) { ++D.FDepth; }
+        const bool OuterEventLoopTurn;
+        TDepth(TPulseDispatcher& d, bool eventLoop)
+            : D(d), OuterEventLoopTurn(std::exchange(d.FEventLoopTurn, eventLoop)) {
+            ++D.FDepth;
+        }
         ~TDepth() {
+            D.FEventLoopTurn = OuterEventLoopTurn;
             if (--D.FDepth > 0) {
                 D.FNestedReturned = true;
             }
         }
         TDepth(const TDepth&) = delete;
         TDepth& operator=(const TDepth&) = delete;
-    } depth(*this);
+    } depth(*this, flags.testFlag(QEventLoop::EventLoopExec));
     FInterrupt.store(false);
     if (FAwakeListeners > 0) {
         emit awake();

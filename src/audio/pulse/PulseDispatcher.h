@@ -39,6 +39,10 @@ public:
     // True while the loop dispatches libpulse's callbacks: the loop cannot run again then.
     bool Dispatching() const { return FDispatching; }
 
+    // True during a turn of a running event loop (exec()), rather than of processEvents()
+    // called by hand.
+    bool InEventLoopTurn() const { return FEventLoopTurn; }
+
     // Runs the loop alone until done() holds or the time is up; true if done() holds. Qt's
     // notifiers, timers and posted events wait meanwhile. Inside the loop's dispatch it only
     // says whether done() holds.
@@ -112,6 +116,7 @@ private:
     // handler that ran a loop of its own) may go now, and Qt posts it again without a wake.
     bool FNestedReturned = false;
     int FDepth = 0; // turns running, one inside another
+    bool FEventLoopTurn = false;
     bool FDispatching = false;
     std::atomic<int> FAwakeListeners{0}; // connections may come from any thread
     std::atomic<int> FAboutToBlockListeners{0};

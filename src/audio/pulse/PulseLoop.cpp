@@ -138,13 +138,22 @@ void TPulseLoop::Deliver(QObject* target, std::unique_ptr<TWaveInNotice> notice)
 }
 
 // A handler may run an event loop of its own, which delivers the next ones meanwhile, still
-// oldest first. They go through the application's notify() even where no one filters them:
-// outside it, an object that a handler deletes later would wait for the event loop's end.
+// oldest first. No one filters these events. In a turn of a running event loop on libpulse's
+// loop, where nearly every turn brings one, they go straight to the target's event(): Qt files
+// an object that a handler deletes later under that loop just as it would inside notify().
+// Elsewhere they go through notify(): with processEvents() called by hand and no loop running,
+// such an object would otherwise wait for one.
 void TPulseLoop::DeliverPending() {
+    const bool direct = FShared != nullptr && FShared->InEventLoopTurn();
     while (!FPending.empty()) {
         TPending next = std::move(FPending.front());
         FPending.pop_front();
-        if (next.Target) {
+        if (!next.Target) {
+            continue;
+        }
+        if (direct) {
+            next.Target->event(next.Notice.get());
+        } else {
             QCoreApplication::sendEvent(next.Target, next.Notice.get());
         }
     }
