@@ -22,7 +22,11 @@
 # last), and the ratio is their total CPU over all the rounds, in which each had each place
 # equally often (with an even ROUNDS). The CPU column shows the median of the rounds.
 #
-#   [ROUNDS=N] headless-capture.sh ORLAVEC [SECONDS [SCRAPE]]     (SECONDS a round, default 30)
+# With CONTROL=1 a second parec takes --headless's place, in the same turns: how far apart
+# two identical clients come out on this machine, the floor of the comparison.
+#
+#   [ROUNDS=N] [CONTROL=1] headless-capture.sh ORLAVEC [SECONDS [SCRAPE]]
+#                                                   (SECONDS a round, default 30)
 set -euo pipefail
 
 orlavec=${1:?usage: headless-capture.sh ORLAVEC [SECONDS [SCRAPE]]}
@@ -118,8 +122,12 @@ measure() {
         port=$(python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
         metrics=(--metrics "$port")
     fi
-    (exec "$dir/bin/orlavec" --headless --config "$dir/bin/orlavec.ini" \
-        --device "$device" "${metrics[@]}" >"$dir/headless-$server.log") &
+    if [ -n "${CONTROL:-}" ]; then
+        start_parec
+    else
+        (exec "$dir/bin/orlavec" --headless --config "$dir/bin/orlavec.ini" \
+            --device "$device" "${metrics[@]}" >"$dir/headless-$server.log") &
+    fi
     headless_pid=$!
     wait_connected $((round % 2 == 1 ? 2 : 1))
     if ((round % 2 == 0)); then
@@ -160,8 +168,12 @@ measure() {
     [ -z "$scraper" ] || kill "$scraper" 2>/dev/null || true
     kill -TERM "$headless_pid" "$window_pid" "$parec_pid" "$player" 2>/dev/null || true
     wait "$headless_pid" "$window_pid" "$parec_pid" "$player" 2>/dev/null || true
-    events=$(grep -c $'\tSignal \\(High\\|Down\\)$' "$dir/headless-$server.log" || true)
-    echo "$server: $events High/Down events logged by --headless"
+    if [ -n "${CONTROL:-}" ]; then
+        echo "$server: a second parec in --headless's place"
+    else
+        events=$(grep -c $'\tSignal \\(High\\|Down\\)$' "$dir/headless-$server.log" || true)
+        echo "$server: $events High/Down events logged by --headless"
+    fi
     if [ -n "$scrape" ]; then
         echo "$server: metrics scraped every $scrape s, $(wc -l <"$dir/scrapes-$server.txt" 2>/dev/null || echo 0) scrapes answered"
     fi
