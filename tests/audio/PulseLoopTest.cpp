@@ -158,15 +158,29 @@ TEST(PulseLoopTest, NoticesComeInOrderOnceTheCallbacksHaveReturned) {
 }
 
 // An object that a notice's handler deletes later goes at the next turn, whether the notice
-// came in a turn of the running event loop or of processEvents() called by hand.
+// came from the library's callbacks in a turn of the running event loop or of processEvents()
+// called by hand.
 TEST(PulseLoopTest, AnObjectAHandlerDeletesLaterGoesAtTheNextTurn) {
     for (const bool eventLoop : {true, false}) {
         SCOPED_TRACE(eventLoop ? "event loop" : "processEvents");
         TPulseLoop loop;
+        pa_mainloop_api* api = loop.Api();
         QPointer<QObject> doomed = new QObject;
         TCallTarget target([&] { doomed->deleteLater(); });
         WAVEHDR header{};
-        loop.Deliver(&target, Notice(&header));
+        struct TContext {
+            TPulseLoop& Loop;
+            TCallTarget& Target;
+            WAVEHDR* Header;
+        } context{loop, target, &header};
+        pa_defer_event* defer = api->defer_new(
+            api,
+            [](pa_mainloop_api* a, pa_defer_event* e, void* userdata) {
+                auto* c = static_cast<TContext*>(userdata);
+                a->defer_enable(e, 0);
+                c->Loop.Deliver(&c->Target, Notice(c->Header));
+            },
+            &context);
         if (eventLoop) {
             // Plain timers: they post nothing that would send the deletion along.
             QTimer check;
@@ -185,6 +199,7 @@ TEST(PulseLoopTest, AnObjectAHandlerDeletesLaterGoesAtTheNextTurn) {
             EXPECT_TRUE(PumpUntil([&] { return target.Calls > 0 && doomed.isNull(); }, 2000));
         }
         EXPECT_EQ(target.Calls, 1);
+        api->defer_free(defer);
     }
 }
 

@@ -126,7 +126,8 @@ bool TPulseDispatcher::processEvents(QEventLoop::ProcessEventsFlags flags) {
         TPulseDispatcher& D;
         const bool OuterEventLoopTurn;
         TDepth(TPulseDispatcher& d, bool eventLoop)
-            : D(d), OuterEventLoopTurn(std::exchange(d.FEventLoopTurn, eventLoop)) {
+            : D(d),
+              OuterEventLoopTurn(std::exchange(d.FEventLoopTurn, eventLoop && d.FDepth == 0)) {
             ++D.FDepth;
         }
         ~TDepth() {

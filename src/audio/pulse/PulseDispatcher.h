@@ -39,8 +39,8 @@ public:
     // True while the loop dispatches libpulse's callbacks: the loop cannot run again then.
     bool Dispatching() const { return FDispatching; }
 
-    // True during a turn of a running event loop (exec()), rather than of processEvents()
-    // called by hand.
+    // True during a turn of the running event loop (exec()) that is not nested in another
+    // turn: not of processEvents() called by hand, nor of a loop that a handler runs.
     bool InEventLoopTurn() const { return FEventLoopTurn; }
 
     // Runs the loop alone until done() holds or the time is up; true if done() holds. Qt's

@@ -138,11 +138,11 @@ void TPulseLoop::Deliver(QObject* target, std::unique_ptr<TWaveInNotice> notice)
 }
 
 // A handler may run an event loop of its own, which delivers the next ones meanwhile, still
-// oldest first. No one filters these events. In a turn of a running event loop on libpulse's
-// loop, where nearly every turn brings one, they go straight to the target's event(): Qt files
-// an object that a handler deletes later under that loop just as it would inside notify().
-// Elsewhere they go through notify(): with processEvents() called by hand and no loop running,
-// such an object would otherwise wait for one.
+// oldest first. No one filters these events. In a turn of the running event loop on libpulse's
+// loop, not nested in another, where nearly every turn brings one, they go straight to the
+// target's event(): an object that a handler deletes later goes at the next turn, as it would
+// through notify(). Elsewhere they go through notify(): with processEvents() called by hand and
+// no loop running, such an object would otherwise wait for one.
 void TPulseLoop::DeliverPending() {
     const bool direct = FShared != nullptr && FShared->InEventLoopTurn();
     while (!FPending.empty()) {
