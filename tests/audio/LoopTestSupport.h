@@ -1,8 +1,12 @@
-// What the tests of the libpulse loops share: a pipe, and times and flags on the loop.
+// What the tests of the libpulse loops share: a pipe, times and flags on the loop, and the
+// application's event loop run with a time limit.
 #pragma once
 
 #include <pulse/mainloop-api.h>
 #include <pulse/timeval.h>
+
+#include <QCoreApplication>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -38,6 +42,16 @@ inline pa_time_event* SetAfter(pa_mainloop_api* api, int ms, bool& fired) {
             *static_cast<bool*>(userdata) = true;
         },
         &fired);
+}
+
+// Runs the application's event loop until exit(), or ends it with 99 after `ms`, so that a
+// hang fails rather than blocks the run. The limit is a plain timer: it posts nothing.
+inline int ExecWithin(int ms) {
+    QTimer guard;
+    guard.setSingleShot(true);
+    QObject::connect(&guard, &QTimer::timeout, [] { QCoreApplication::exit(99); });
+    guard.start(ms);
+    return QCoreApplication::exec();
 }
 
 } // namespace orlavec::test

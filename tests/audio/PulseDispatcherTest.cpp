@@ -144,11 +144,7 @@ TEST(PulseDispatcherTest, PostedEventsAndDeferredDeletesGoOut) {
         checked = true;
         QCoreApplication::exit(doomed.isNull() ? 0 : 1);
     });
-    QTimer guard;
-    guard.setSingleShot(true);
-    QObject::connect(&guard, &QTimer::timeout, [] { QCoreApplication::exit(99); });
-    guard.start(10000);
-    EXPECT_EQ(QCoreApplication::exec(), 0);
+    EXPECT_EQ(ExecWithin(10000), 0);
     EXPECT_TRUE(checked);
     EXPECT_FALSE(deletedInside);
     EXPECT_TRUE(doomed.isNull());
@@ -222,11 +218,7 @@ TEST(PulseDispatcherTest, AnotherThreadWakesTheWaitingLoop) {
             },
             Qt::QueuedConnection);
     });
-    QTimer guard; // a hang fails rather than blocks the run
-    guard.setSingleShot(true);
-    QObject::connect(&guard, &QTimer::timeout, [] { QCoreApplication::exit(99); });
-    guard.start(10000);
-    const int code = QCoreApplication::exec();
+    const int code = ExecWithin(10000);
     poster.join();
     EXPECT_EQ(code, 3);
     EXPECT_TRUE(ran);

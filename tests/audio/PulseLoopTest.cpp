@@ -21,35 +21,22 @@ using namespace orlavec::test;
 
 namespace {
 
-// Records the notices it is sent: their buffers stand for their order.
+// Records the notices it is sent (their buffers stand for their order), and calls OnNotice
+// for each if set.
 class TNoticeTarget final : public QObject {
 public:
     bool event(QEvent* e) override {
         if (e->type() == TWaveInNotice::EventType()) {
             Got.push_back(static_cast<TWaveInNotice*>(e)->Header);
+            if (OnNotice) {
+                OnNotice();
+            }
             return true;
         }
         return QObject::event(e);
     }
     std::vector<WAVEHDR*> Got;
-};
-
-// Calls its function for each notice it is sent.
-class TCallTarget final : public QObject {
-public:
-    explicit TCallTarget(std::function<void()> call) : FCall(std::move(call)) {}
-    bool event(QEvent* e) override {
-        if (e->type() == TWaveInNotice::EventType()) {
-            ++Calls;
-            FCall();
-            return true;
-        }
-        return QObject::event(e);
-    }
-    int Calls = 0;
-
-private:
-    std::function<void()> FCall;
+    std::function<void()> OnNotice;
 };
 
 std::unique_ptr<TWaveInNotice> Notice(WAVEHDR* header) {
@@ -166,11 +153,12 @@ TEST(PulseLoopTest, AnObjectAHandlerDeletesLaterGoesAtTheNextTurn) {
         TPulseLoop loop;
         pa_mainloop_api* api = loop.Api();
         QPointer<QObject> doomed = new QObject;
-        TCallTarget target([&] { doomed->deleteLater(); });
+        TNoticeTarget target;
+        target.OnNotice = [&] { doomed->deleteLater(); };
         WAVEHDR header{};
         struct TContext {
             TPulseLoop& Loop;
-            TCallTarget& Target;
+            TNoticeTarget& Target;
             WAVEHDR* Header;
         } context{loop, target, &header};
         pa_defer_event* defer = api->defer_new(
@@ -185,20 +173,16 @@ TEST(PulseLoopTest, AnObjectAHandlerDeletesLaterGoesAtTheNextTurn) {
             // Plain timers: they post nothing that would send the deletion along.
             QTimer check;
             QObject::connect(&check, &QTimer::timeout, [&] {
-                if (target.Calls > 0 && doomed.isNull()) {
+                if (!target.Got.empty() && doomed.isNull()) {
                     QCoreApplication::exit(0);
                 }
             });
             check.start(5);
-            QTimer guard;
-            guard.setSingleShot(true);
-            QObject::connect(&guard, &QTimer::timeout, [] { QCoreApplication::exit(1); });
-            guard.start(2000);
-            EXPECT_EQ(QCoreApplication::exec(), 0);
+            EXPECT_EQ(ExecWithin(2000), 0);
         } else {
-            EXPECT_TRUE(PumpUntil([&] { return target.Calls > 0 && doomed.isNull(); }, 2000));
+            EXPECT_TRUE(PumpUntil([&] { return !target.Got.empty() && doomed.isNull(); }, 2000));
         }
-        EXPECT_EQ(target.Calls, 1);
+        EXPECT_EQ(target.Got.size(), 1u);
         api->defer_free(defer);
     }
 }
