@@ -56,6 +56,19 @@ constexpr std::int64_t kLongestPeriod = 8192;
 // Blocks converted ahead of the one the caller takes, besides those being converted.
 constexpr std::size_t kAhead = 2;
 
+// Floats that a vector leaves as they are when it grows: every one of them is written before
+// it is read, and zeroing them first costs as much again as writing them.
+template <class T> struct TUninitialisedAllocator : std::allocator<T> {
+    template <class U> struct rebind { using other = TUninitialisedAllocator<U>; };
+    TUninitialisedAllocator() = default;
+    template <class U> TUninitialisedAllocator(const TUninitialisedAllocator<U>&) noexcept {}
+    template <class U> void construct(U* p) noexcept { ::new (static_cast<void*>(p)) U; }
+    template <class U, class... A> void construct(U* p, A&&... a) {
+        ::new (static_cast<void*>(p)) U(std::forward<A>(a)...);
+    }
+};
+using TFloats = std::vector<float, TUninitialisedAllocator<float>>;
+
 struct TSndFileCloser {
     void operator()(SNDFILE* f) const { sf_close(f); }
 };
@@ -397,7 +410,7 @@ private:
     bool FIntegers = false;
     sf_count_t FPosition = 0;
     std::vector<short> FShorts;
-    std::vector<float> FFloats;
+    TFloats FFloats;
 };
 
 // A FLAC recording decoded by libFLAC itself, on a descriptor of its own: its frames go
@@ -466,7 +479,14 @@ public:
             if (FLAC__stream_decoder_get_state(FDecoder) == FLAC__STREAM_DECODER_END_OF_STREAM) {
                 break;
             }
-            if (!FLAC__stream_decoder_process_single(FDecoder)) {
+            // The next frame goes straight to `out` as far as it has room, the rest aside.
+            FInto = out + got;
+            FRoom = count - got;
+            const bool decoded = FLAC__stream_decoder_process_single(FDecoder);
+            got = count - FRoom;
+            FInto = nullptr;
+            FRoom = 0;
+            if (!decoded) {
                 FailWith(FLAC__StreamDecoderStateString[FLAC__stream_decoder_get_state(FDecoder)]);
             }
             if (!FFailed.empty()) {
@@ -553,29 +573,36 @@ private:
             s.FailWith("its frames change format");
             return FLAC__STREAM_DECODER_WRITE_STATUS_ABORT;
         }
-        const std::size_t at = s.FMixed.size();
-        s.FMixed.resize(at + count);
-        float* out = s.FMixed.data() + at;
         const float scale = 1.0f / static_cast<float>(1u << (s.FBits - 1));
-        if (channels == 1) {
-            for (std::size_t i = 0; i < count; ++i) {
-                out[i] = static_cast<float>(buffer[0][i]) * scale;
-            }
-        } else if (channels == 2) {
-            for (std::size_t i = 0; i < count; ++i) {
-                out[i] = (static_cast<float>(buffer[0][i]) * scale +
-                          static_cast<float>(buffer[1][i]) * scale) *
-                         0.5f;
-            }
-        } else {
-            for (std::size_t i = 0; i < count; ++i) {
-                float sum = 0;
-                for (unsigned c = 0; c < channels; ++c) {
-                    sum += static_cast<float>(buffer[c][i]) * scale;
+        // Frames [from, to) of this one, mixed into `out`.
+        const auto mix = [&](std::size_t from, std::size_t to, float* out) {
+            if (channels == 1) {
+                for (std::size_t i = from; i < to; ++i) {
+                    *out++ = static_cast<float>(buffer[0][i]) * scale;
                 }
-                out[i] = sum / static_cast<float>(channels);
+            } else if (channels == 2) {
+                for (std::size_t i = from; i < to; ++i) {
+                    *out++ = (static_cast<float>(buffer[0][i]) * scale +
+                              static_cast<float>(buffer[1][i]) * scale) *
+                             0.5f;
+                }
+            } else {
+                for (std::size_t i = from; i < to; ++i) {
+                    float sum = 0;
+                    for (unsigned c = 0; c < channels; ++c) {
+                        sum += static_cast<float>(buffer[c][i]) * scale;
+                    }
+                    *out++ = sum / static_cast<float>(channels);
+                }
             }
-        }
+        };
+        const std::size_t direct = std::min(count, s.FRoom);
+        mix(0, direct, s.FInto);
+        s.FInto += direct;
+        s.FRoom -= direct;
+        const std::size_t at = s.FMixed.size();
+        s.FMixed.resize(at + count - direct);
+        mix(direct, count, s.FMixed.data() + at);
         return FLAC__STREAM_DECODER_WRITE_STATUS_CONTINUE;
     }
 
@@ -600,7 +627,11 @@ private:
     unsigned FChannels = 0;
     unsigned FBits = 0;
     sf_count_t FPosition = 0;
-    std::vector<float> FMixed;
+    // Where the frame being decoded goes, and how many of its samples fit there.
+    float* FInto = nullptr;
+    std::size_t FRoom = 0;
+    // What did not fit, for the next read.
+    TFloats FMixed;
     std::size_t FMixedPos = 0;
     std::string FFailed;
 };
@@ -638,7 +669,7 @@ public:
     }
 
     // A few frames in at a time, so that what comes out has bounded room.
-    bool Feed(const float* in, std::size_t count, std::vector<float>& out) {
+    bool Feed(const float* in, std::size_t count, TFloats& out) {
         const std::size_t step =
             std::max<std::size_t>(1, kResampledFrames * static_cast<std::size_t>(FRate) / kRate);
         for (std::size_t done = 0; done < count;) {
@@ -654,7 +685,7 @@ public:
     // The end of the recording: what the resampler still holds. It keeps back up to a frame
     // of the recording's rate even then; where the length is known, silence after the end
     // brings out all of it, and the caller cuts the output to that length.
-    bool Finish(bool lengthKnown, std::vector<float>& out) {
+    bool Finish(bool lengthKnown, TFloats& out) {
         const std::vector<float> silence(lengthKnown ? kTailFrames * Widening(FRate) : 0, 0.0f);
         if (!Feed(silence.data(), silence.size(), out)) {
             return false;
@@ -671,7 +702,7 @@ public:
     }
 
 private:
-    bool Convert(const float* in, std::size_t count, std::vector<float>& out) {
+    bool Convert(const float* in, std::size_t count, TFloats& out) {
         const int room = swr_get_out_samples(FResampler.get(), static_cast<int>(count));
         if (room < 0) {
             return false;
@@ -747,7 +778,7 @@ private:
 };
 
 struct TMonoBlock {
-    std::vector<float> Samples; // empty at the end
+    TFloats Samples; // empty at the end
     std::string Error;
 };
 struct TByteBlock {
@@ -758,7 +789,7 @@ struct TByteBlock {
 // One resampler run over the whole recording, block after block, and what it gave so far.
 struct TChain {
     TResampler Resampler;
-    std::vector<float> Resampled;
+    TFloats Resampled;
     std::uint64_t Produced = 0;
 };
 
@@ -803,8 +834,8 @@ struct TCaptureConverter::TImpl {
 
     void ConvertSegments(TSource& source) {
         TResampler resampler;
-        std::vector<float> mono;
-        std::vector<float> resampled;
+        TFloats mono;
+        TFloats resampled;
         for (;;) {
             const std::size_t k = NextSegment++;
             if (k >= Segments) {
@@ -819,9 +850,8 @@ struct TCaptureConverter::TImpl {
         }
     }
 
-    void ConvertSegment(TSource& source, TResampler& resampler, std::size_t k,
-                        std::vector<float>& mono, std::vector<float>& resampled,
-                        TByteBlock& block) {
+    void ConvertSegment(TSource& source, TResampler& resampler, std::size_t k, TFloats& mono,
+                        TFloats& resampled, TByteBlock& block) {
         const std::int64_t start = static_cast<std::int64_t>(k) * SegmentFrames;
         const bool last = k + 1 == Segments;
         const std::int64_t end = last ? Frames : start + SegmentFrames;
