@@ -464,6 +464,7 @@ std::vector<std::uint8_t> ConvertInOneRun(const std::string& path) {
         EXPECT_GE(swr_alloc_set_opts2(&swr, &layout, AV_SAMPLE_FMT_FLT, 44100, &layout,
                                       AV_SAMPLE_FMT_FLT, info.samplerate, 0, nullptr),
                   0);
+        EXPECT_TRUE(SetResamplerFilter(swr, info.samplerate));
         EXPECT_GE(swr_init(swr), 0);
         resampled.assign(
             static_cast<std::size_t>(swr_get_out_samples(swr, static_cast<int>(mono.size()))) + 1,
@@ -511,6 +512,54 @@ void ExpectSameSamples(const std::vector<std::uint8_t>& converted,
     const auto first = std::mismatch(converted.begin(), converted.end(), expected.begin());
     EXPECT_TRUE(first.first == converted.end())
         << how << ": first difference at frame " << first.first - converted.begin();
+}
+
+// The resampler keeps what the meter shows of sounds that a capture at 44,100 Hz holds, and
+// stops what lies above them where a recording has room for much of it.
+TEST_F(ReplayTest, ResamplingKeepsAudibleLevelsAndStopsUltrasound) {
+    struct TToneCase {
+        int Rate;
+        int Hz;
+        bool Kept; // at its level, give or take one step of 8 bits; else at most one step
+    };
+    const TToneCase cases[] = {
+        {48000, 1000, true},  {48000, 15000, true},  {kShortFilterTopRate + 100, 15000, true},
+        {96000, 15000, true}, {96000, 25000, false}, {192000, 30000, false},
+        {32000, 12000, true},
+    };
+    constexpr double kAmplitude = 0.9;
+    for (const TToneCase& c : cases) {
+        const std::string path = Dir + "/tone.wav";
+        SF_INFO info{};
+        info.samplerate = c.Rate;
+        info.channels = 1;
+        info.format = SF_FORMAT_WAV | SF_FORMAT_FLOAT;
+        std::vector<float> tone(static_cast<std::size_t>(c.Rate));
+        for (std::size_t i = 0; i < tone.size(); ++i) {
+            tone[i] = static_cast<float>(kAmplitude * std::sin(2 * M_PI * c.Hz * i / c.Rate));
+        }
+        SNDFILE* file = sf_open(path.c_str(), SFM_WRITE, &info);
+        ASSERT_NE(file, nullptr) << sf_strerror(nullptr);
+        sf_writef_float(file, tone.data(), static_cast<sf_count_t>(tone.size()));
+        sf_close(file);
+        TCaptureConverter converter;
+        std::string error;
+        ASSERT_TRUE(converter.Start(path, error)) << error;
+        std::vector<std::uint8_t> converted;
+        ConvertAll(converter, converted);
+        // Away from the edges, where the filter rings on the tone's start and end.
+        int peak = 0;
+        for (std::size_t i = 4410; i + 4410 < converted.size(); ++i) {
+            peak = std::max(peak, std::abs(converted[i] - 128));
+        }
+        const std::string what =
+            std::to_string(c.Rate) + " Hz recording, " + std::to_string(c.Hz) + " Hz tone";
+        if (c.Kept) {
+            EXPECT_NEAR(peak, kAmplitude * 128, 1) << what;
+        } else {
+            EXPECT_LE(peak, 1) << what;
+        }
+    }
 }
 
 class ConverterThreads : public ReplayTest, public ::testing::WithParamInterface<TConvertCase> {};

@@ -10,10 +10,13 @@
 #include <string>
 #include <vector>
 
+struct SwrContext;
+
 namespace orlavec {
 
 // Converts a recording that libsndfile reads into the capture format, 8-bit unsigned mono at
-// 44,100 Hz: channels mixed down, resampled with libswresample, then quantised through 16 bits.
+// 44,100 Hz: channels mixed down, resampled with libswresample (see SetResamplerFilter), then
+// quantised through 16 bits.
 //
 // A recording in a regular file is converted on threads of its own, a few blocks ahead of the
 // caller. Where libsndfile finds any frame by seeking (PCM, FLAC, MP3, Vorbis), two threads
@@ -44,6 +47,12 @@ private:
     struct TImpl;
     std::unique_ptr<TImpl> FImpl;
 };
+
+// The filter that `resampler`, not yet initialised, uses from `rate` to the capture rate: a
+// shorter one than libswresample's default for recordings of up to kShortFilterTopRate.
+// False where libswresample refuses it.
+constexpr int kShortFilterTopRate = 48000;
+bool SetResamplerFilter(SwrContext* resampler, int rate);
 
 // A converter made here, for a program or a test that links the converter in.
 std::unique_ptr<TConverter> NewCaptureConverter(std::string& error);
