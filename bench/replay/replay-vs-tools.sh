@@ -15,15 +15,17 @@
 #   sox FILE -n silence ...                      sox's (the capture format only: it is slow)
 #   cat FILE                                     reading the file: the floor
 #
-# with hyperfine (at least 3 runs each, page cache warm); three more runs of each under
-# /usr/bin/time give its peak RSS (the median). Then the replay runs three times more on
-# recordings of MEMORY_HOURS, whose peak RSS must be that of the short ones.
+# with hyperfine, page cache warm, the tools of a recording taking turns in ROUNDS rounds
+# (default 5; at least one run of each a round, several of the fast ones). The ratios are the
+# medians of the rounds' ratios. Three more runs of each under /usr/bin/time give its peak RSS
+# (the median). Then the replay runs three times more on recordings of MEMORY_HOURS, whose
+# peak RSS must be that of the short ones.
 #
 # Targets: on the 48 kHz recordings, replay at least 2 times as fast as ffmpeg; on the
 # capture format at least 20 times as fast as ffmpeg and as fast as cat; peak RSS the same
 # whatever the length.
 #
-#   replay-vs-tools.sh ORLAVEC [HOURS [MEMORY_HOURS]]     (defaults: 1 and 10)
+#   [ROUNDS=N] replay-vs-tools.sh ORLAVEC [HOURS [MEMORY_HOURS]]     (defaults: 1 and 10)
 # The recordings go to a folder under $TMPDIR (10 hours of the WAV take 7 GB).
 set -euo pipefail
 
@@ -111,12 +113,13 @@ tools_of() { # format
     *) echo replay ffmpeg cat ;;
     esac
 }
-runs_of() { # tool format: the slow tools take seconds a run; the fast ones tens of
-    # milliseconds, where one run more or less moves the median by more than the margins
+runs_of() { # tool format: runs in each round. The slow tools take seconds a run; the fast
+    # ones tens of milliseconds, where one run more or less moves the median by more than the
+    # margins
     case $1/$2 in
-    ffmpeg/* | sox/*) echo 3 ;;
-    cat/* | replay/u8-*) echo 30 ;;
-    *) echo 5 ;;
+    ffmpeg/* | sox/*) echo 1 ;;
+    cat/* | replay/u8-*) echo 10 ;;
+    *) echo 2 ;;
     esac
 }
 # The median of three runs: most of a replay's resident memory is the pages of its libraries,
@@ -148,21 +151,45 @@ echo
 
 # Each command's median wall time, its CPU time (user + system) a run, in seconds, and its
 # peak RSS, into $dir/times as "format tool wall cpu rss_kib". The CPU time tells the work
-# apart from waiting on a machine that other jobs share.
+# apart from waiting on a machine that other jobs share. The tools of a recording take turns
+# in ROUNDS rounds (default 5), each starting with another one, and each ratio is the median
+# of the rounds' ratios: a machine whose speed drifts over the minutes of a run moves both
+# sides of a round alike. Into $dir/rounds as "format tool round wall cpu".
+rounds=${ROUNDS:-5}
 : >"$dir/times"
-echo "Timing with $(hyperfine --version), page cache warm ..."
+: >"$dir/rounds"
+echo "Timing with $(hyperfine --version), $rounds rounds, page cache warm ..."
 for f in "${formats[@]}"; do
-    for tool in $(tools_of "$f"); do
-        command=$(command_of "$tool" "$dir/short-$f")
-        # Its warnings about outliers go to a file: the table says what matters.
-        hyperfine --style basic --warmup 1 --runs "$(runs_of "$tool" "$f")" --export-csv "$dir/h.csv" \
-            --command-name "$tool" "$command" >/dev/null 2>"$dir/h.err" || {
-            cat "$dir/h.err" >&2
-            exit 1
-        }
-        rss=$(peak_rss_kib "$command")
-        awk -F, -v f="$f" -v tool="$tool" -v rss="$rss" \
-            'NR == 2 { print f, tool, $4, $5 + $6, rss }' "$dir/h.csv" >>"$dir/times"
+    read -r -a tools <<<"$(tools_of "$f")"
+    for tool in "${tools[@]}"; do
+        bash -c "$(command_of "$tool" "$dir/short-$f")" >/dev/null 2>&1 # warm-up
+    done
+    for ((round = 0; round < rounds; round++)); do
+        for ((i = 0; i < ${#tools[@]}; i++)); do
+            tool=${tools[$(((i + round) % ${#tools[@]}))]}
+            # Its warnings about outliers go to a file: the table says what matters.
+            hyperfine --style basic --runs "$(runs_of "$tool" "$f")" --export-csv "$dir/h.csv" \
+                --command-name "$tool" "$(command_of "$tool" "$dir/short-$f")" >/dev/null \
+                2>"$dir/h.err" || {
+                cat "$dir/h.err" >&2
+                exit 1
+            }
+            awk -F, -v f="$f" -v tool="$tool" -v round="$round" \
+                'NR == 2 { print f, tool, round, $4, $5 + $6 }' "$dir/h.csv" >>"$dir/rounds"
+        done
+    done
+    for tool in "${tools[@]}"; do
+        rss=$(peak_rss_kib "$(command_of "$tool" "$dir/short-$f")")
+        # The medians of the rounds' medians.
+        awk -v f="$f" -v tool="$tool" -v rss="$rss" '
+            function median(a, n,   i, j, t) {
+                for (i = 2; i <= n; i++) for (j = i; j > 1 && a[j - 1] > a[j]; j--) {
+                    t = a[j]; a[j] = a[j - 1]; a[j - 1] = t
+                }
+                return n % 2 ? a[(n + 1) / 2] : (a[n / 2] + a[n / 2 + 1]) / 2
+            }
+            $1 == f && $2 == tool { w[++n] = $4; c[n] = $5 }
+            END { print f, tool, median(w, n), median(c, n), rss }' "$dir/rounds" >>"$dir/times"
     done
 done
 
@@ -184,7 +211,26 @@ awk -v hours="$(awk -v m="$minutes" 'BEGIN { print m / 60 }')" -v memory_hours="
         tools[$1] = tools[$1] " " $2
         next
     }
+    FILENAME ~ /rounds$/ {
+        key = $1 " " $2; rw[key, $3] = $4; rc[key, $3] = $5; nr[key] = $3 + 1
+        next
+    }
     { long_rss[$1] = $2 }
+    function median(a, n,   i, j, t) {
+        for (i = 2; i <= n; i++) for (j = i; j > 1 && a[j - 1] > a[j]; j--) {
+            t = a[j]; a[j] = a[j - 1]; a[j - 1] = t
+        }
+        return n % 2 ? a[(n + 1) / 2] : (a[n / 2] + a[n / 2 + 1]) / 2
+    }
+    # The median over the rounds of how many times as long as the replay tool k took, by its
+    # wall time (by its CPU time with cpu set).
+    function paired(f, k, cpu,   r, n, x) {
+        n = nr[f " " k]
+        for (r = 0; r < n; r++) {
+            x[r + 1] = cpu ? rc[f " " k, r] / rc[f " replay", r] : rw[f " " k, r] / rw[f " replay", r]
+        }
+        return median(x, n)
+    }
     END {
         printf "\n%-13s %-7s %9s %9s %10s %14s %15s\n", "recording", "tool", "wall (s)", "CPU (s)",
             "peak RSS", "audio h per s", "replay faster x"
@@ -193,20 +239,20 @@ awk -v hours="$(awk -v m="$minutes" 'BEGIN { print m / 60 }')" -v memory_hours="
             for (j = 1; j <= m; j++) {
                 k = f " " t[j]
                 printf "%-13s %-7s %9.3f %9.3f %7.1f MB %14.1f %15.2f\n", f, t[j], wall[k], cpu[k],
-                    rss[k] / 1024, hours / wall[k], wall[k] / wall[f " replay"]
+                    rss[k] / 1024, hours / wall[k], paired(f, t[j], 0)
             }
         }
         printf "\n%-13s %9s %10s %8s %s\n", "recording", "target", "measured", "by CPU", "ratio"
         for (i = 1; i <= n; i++) {
-            f = order[i]; r = f " replay"; g = f " ffmpeg"; c = f " cat"
+            f = order[i]
             goal = (f ~ /^u8/) ? 20 : 2
-            x = wall[g] / wall[r]
+            x = paired(f, "ffmpeg", 0)
             printf "%-13s %9s %9.2fx %7.2fx replay vs ffmpeg: %s\n", f, ">= " goal "x", x,
-                cpu[g] / cpu[r], (x >= goal ? "met" : "MISSED")
+                paired(f, "ffmpeg", 1), (x >= goal ? "met" : "MISSED")
             if (f ~ /^u8/) {
-                x = wall[c] / wall[r]
-                printf "%-13s %9s %9.2fx %7.2fx replay vs cat: %s\n", f, ">= 1x", x, cpu[c] / cpu[r],
-                    (x >= 1 ? "met" : "MISSED")
+                x = paired(f, "cat", 0)
+                printf "%-13s %9s %9.2fx %7.2fx replay vs cat: %s\n", f, ">= 1x", x,
+                    paired(f, "cat", 1), (x >= 1 ? "met" : "MISSED")
             }
         }
         if (memory_hours > 0) {
@@ -217,4 +263,4 @@ awk -v hours="$(awk -v m="$minutes" 'BEGIN { print m / 60 }')" -v memory_hours="
                 printf "%-13s %11.1f MB %11.1f MB %s\n", f, s, l, (l - s <= 1 ? "met" : "MISSED")
             }
         }
-    }' "$dir/times" "$dir/memory"
+    }' "$dir/times" "$dir/memory" "$dir/rounds"
