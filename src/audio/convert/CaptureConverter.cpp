@@ -659,9 +659,9 @@ bool SetResamplerFilter(SwrContext* resampler, int rate) {
     // transition and lets the most through. There 14 taps with a Kaiser window of beta 6 (its
     // stop band at -60 dB; 8 bits resolve 48 dB) keep sounds up to 15 kHz within 0.01 dB of
     // what the default filter gives, and those of 18 and 20 kHz within 0.6 and 1.6 dB. From
-    // 48 kHz that is 16 products a sample instead of 40, and converting takes a fifth less
-    // time. Faster recordings keep the default, whose stop band their sounds above 24 kHz
-    // need, and so do slower ones, which are raised to the capture rate.
+    // 48 kHz that is 16 products a sample instead of 40: a WAV replays in a fifth less time. Faster
+    // recordings keep the default, whose stop band their sounds above 24 kHz need, and so do slower
+    // ones, which are raised to the capture rate.
     if (rate <= kRate || rate > kShortFilterTopRate) {
         return true;
     }

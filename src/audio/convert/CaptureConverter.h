@@ -48,8 +48,8 @@ private:
     std::unique_ptr<TImpl> FImpl;
 };
 
-// The filter that `resampler`, not yet initialised, uses from `rate` to the capture rate: a
-// shorter one than libswresample's default for recordings of up to kShortFilterTopRate.
+// Sets the filter that `resampler` (not yet initialised) uses from `rate` to the capture rate:
+// a shorter one than libswresample's default for recordings of up to kShortFilterTopRate.
 // False where libswresample refuses it.
 constexpr int kShortFilterTopRate = 48000;
 bool SetResamplerFilter(SwrContext* resampler, int rate);
