@@ -163,9 +163,21 @@ outer_bounds() {
 }
 bounds_are() { outer_bounds && [ "$fx $fy $fw $fh" = "$*" ]; }
 
+# Every window of the program, for a failure to show what there was: ID, name, map state and
+# the window manager's state.
+program_windows() {
+    local id
+    for id in $(xdotool search --all --pid "$app_pid" 2>/dev/null); do
+        echo "$id '$(xdotool getwindowname "$id" 2>/dev/null)' $(geometry "$id" | awk '{ print $5 }')" \
+            "'$(xprop -id "$id" WM_STATE 2>/dev/null | awk -F ': ' '/window state/ { print $2 }')'"
+    done | paste -sd ';' -
+}
+
 # Waits until the window shows with the given outer bounds, and checks they stay.
 expect_shown_at() {
-    wait_for 10 shown || fail "the window is not shown: map state '$(map_state)', state '$(wm_state)'"
+    wait_for 10 shown ||
+        fail "the window is not shown: map state '$(map_state)', state '$(wm_state)';" \
+            "the program's windows: $(program_windows)"
     wait_for 10 bounds_are "$@" || fail "outer bounds $fx,$fy ${fw}x$fh, expected $*"
     sleep 0.5
     bounds_are "$@" || fail "outer bounds moved on to $fx,$fy ${fw}x$fh, expected $*"
