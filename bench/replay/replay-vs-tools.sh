@@ -149,12 +149,12 @@ else
 fi
 echo
 
-# Each command's median wall time, its CPU time (user + system) a run, in seconds, and its
-# peak RSS, into $dir/times as "format tool wall cpu rss_kib". The CPU time tells the work
-# apart from waiting on a machine that other jobs share. The tools of a recording take turns
-# in ROUNDS rounds (default 5), each starting with another one, and each ratio is the median
-# of the rounds' ratios: a machine whose speed drifts over the minutes of a run moves both
-# sides of a round alike. Into $dir/rounds as "format tool round wall cpu".
+# Each command's median wall time and CPU time (user + system) a run in each round, in
+# seconds, into $dir/rounds as "format tool round wall cpu", and its peak RSS into $dir/times
+# as "format tool rss_kib". The CPU time tells the work apart from waiting on a machine that
+# other jobs share. The tools of a recording take turns in ROUNDS rounds (default 5), each
+# starting with another one, and each ratio is the median of the rounds' ratios: a machine
+# whose speed drifts over the minutes of a run moves both sides of a round alike.
 rounds=${ROUNDS:-5}
 : >"$dir/times"
 : >"$dir/rounds"
@@ -179,17 +179,7 @@ for f in "${formats[@]}"; do
         done
     done
     for tool in "${tools[@]}"; do
-        rss=$(peak_rss_kib "$(command_of "$tool" "$dir/short-$f")")
-        # The medians of the rounds' medians.
-        awk -v f="$f" -v tool="$tool" -v rss="$rss" '
-            function median(a, n,   i, j, t) {
-                for (i = 2; i <= n; i++) for (j = i; j > 1 && a[j - 1] > a[j]; j--) {
-                    t = a[j]; a[j] = a[j - 1]; a[j - 1] = t
-                }
-                return n % 2 ? a[(n + 1) / 2] : (a[n / 2] + a[n / 2 + 1]) / 2
-            }
-            $1 == f && $2 == tool { w[++n] = $4; c[n] = $5 }
-            END { print f, tool, median(w, n), median(c, n), rss }' "$dir/rounds" >>"$dir/times"
+        echo "$f $tool $(peak_rss_kib "$(command_of "$tool" "$dir/short-$f")")" >>"$dir/times"
     done
 done
 
@@ -206,7 +196,7 @@ fi
 
 awk -v hours="$(awk -v m="$minutes" 'BEGIN { print m / 60 }')" -v memory_hours="$memory_hours" '
     FILENAME ~ /times$/ {
-        key = $1 " " $2; wall[key] = $3; cpu[key] = $4; rss[key] = $5
+        rss[$1 " " $2] = $3
         if (!($1 in seen)) { seen[$1] = 1; order[++n] = $1 }
         tools[$1] = tools[$1] " " $2
         next
@@ -221,6 +211,15 @@ awk -v hours="$(awk -v m="$minutes" 'BEGIN { print m / 60 }')" -v memory_hours="
             t = a[j]; a[j] = a[j - 1]; a[j - 1] = t
         }
         return n % 2 ? a[(n + 1) / 2] : (a[n / 2] + a[n / 2 + 1]) / 2
+    }
+    # The median over the rounds of the wall time of tool k on recording f (of its CPU time
+    # with cpu set).
+    function over_rounds(f, k, cpu,   r, n, x) {
+        n = nr[f " " k]
+        for (r = 0; r < n; r++) {
+            x[r + 1] = cpu ? rc[f " " k, r] : rw[f " " k, r]
+        }
+        return median(x, n)
     }
     # The median over the rounds of how many times as long as the replay tool k took, by its
     # wall time (by its CPU time with cpu set).
@@ -238,6 +237,7 @@ awk -v hours="$(awk -v m="$minutes" 'BEGIN { print m / 60 }')" -v memory_hours="
             f = order[i]; m = split(tools[f], t, " ")
             for (j = 1; j <= m; j++) {
                 k = f " " t[j]
+                wall[k] = over_rounds(f, t[j], 0); cpu[k] = over_rounds(f, t[j], 1)
                 printf "%-13s %-7s %9.3f %9.3f %7.1f MB %14.1f %15.2f\n", f, t[j], wall[k], cpu[k],
                     rss[k] / 1024, hours / wall[k], paired(f, t[j], 0)
             }
