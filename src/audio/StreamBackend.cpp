@@ -60,7 +60,7 @@ void TBufferQueue::Complete(WAVEHDR* header, std::size_t bytes, MMRESULT status)
 
 void TBufferQueue::Notify(WAVEHDR* header, MMRESULT status) {
     if (FSink != nullptr) {
-        FSink->Deliver(FTarget, std::make_unique<TWaveInNotice>(FHandle, header, status));
+        FSink->Deliver(FTarget, FHandle, header, status);
     } else {
         PostWaveInData(FTarget, FHandle, header, status);
     }

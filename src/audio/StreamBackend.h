@@ -17,7 +17,7 @@ namespace orlavec {
 class TNoticeSink {
 public:
     virtual ~TNoticeSink() = default;
-    virtual void Deliver(QObject* target, std::unique_ptr<TWaveInNotice> notice) = 0;
+    virtual void Deliver(QObject* target, HWAVEIN handle, WAVEHDR* header, MMRESULT status) = 0;
 };
 
 // The buffers queued on one open device, oldest first, and the way they go back to the

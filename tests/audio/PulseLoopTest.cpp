@@ -39,10 +39,6 @@ public:
     std::function<void()> OnNotice;
 };
 
-std::unique_ptr<TWaveInNotice> Notice(WAVEHDR* header) {
-    return std::make_unique<TWaveInNotice>(HWAVEIN{}, header, MMSYSERR_NOERROR);
-}
-
 } // namespace
 
 TEST(PulseLoopTest, DescriptorsAndTimersFireWhenTheEventLoopRuns) {
@@ -123,7 +119,7 @@ TEST(PulseLoopTest, NoticesComeInOrderOnceTheCallbacksHaveReturned) {
             auto* c = static_cast<TContext*>(userdata);
             a->defer_enable(e, 0);
             for (WAVEHDR* header : c->Headers) {
-                c->Loop.Deliver(&c->Target, Notice(header));
+                c->Loop.Deliver(&c->Target, HWAVEIN{}, header, MMSYSERR_NOERROR);
                 c->Loop.Heard();
             }
             c->SeenInside = c->Target.Got.size();
@@ -136,7 +132,7 @@ TEST(PulseLoopTest, NoticesComeInOrderOnceTheCallbacksHaveReturned) {
     EXPECT_EQ(heard, std::vector<std::size_t>{2});
 
     // From a caller's own call: not during it, but in the event loop's next turn.
-    loop.Deliver(&target, Notice(&third));
+    loop.Deliver(&target, HWAVEIN{}, &third, MMSYSERR_NOERROR);
     EXPECT_EQ(target.Got.size(), 2u);
     EXPECT_TRUE(PumpUntil([&] { return target.Got.size() == 3; }, 2000));
     EXPECT_EQ(target.Got.back(), &third);
@@ -166,7 +162,7 @@ TEST(PulseLoopTest, AnObjectAHandlerDeletesLaterGoesAtTheNextTurn) {
             [](pa_mainloop_api* a, pa_defer_event* e, void* userdata) {
                 auto* c = static_cast<TContext*>(userdata);
                 a->defer_enable(e, 0);
-                c->Loop.Deliver(&c->Target, Notice(c->Header));
+                c->Loop.Deliver(&c->Target, HWAVEIN{}, c->Header, MMSYSERR_NOERROR);
             },
             &context);
         if (eventLoop) {
@@ -192,8 +188,8 @@ TEST(PulseLoopTest, ANoticeForATargetThatIsGoneIsDropped) {
     auto target = std::make_unique<TNoticeTarget>();
     TNoticeTarget other;
     WAVEHDR header{};
-    loop.Deliver(target.get(), Notice(&header));
-    loop.Deliver(&other, Notice(&header));
+    loop.Deliver(target.get(), HWAVEIN{}, &header, MMSYSERR_NOERROR);
+    loop.Deliver(&other, HWAVEIN{}, &header, MMSYSERR_NOERROR);
     target.reset();
     EXPECT_TRUE(PumpUntil([&] { return other.Got.size() == 1; }, 2000));
 }

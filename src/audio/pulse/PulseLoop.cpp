@@ -128,8 +128,8 @@ void TPulseLoop::Delivered() {
     }
 }
 
-void TPulseLoop::Deliver(QObject* target, std::unique_ptr<TWaveInNotice> notice) {
-    FPending.push_back({target, std::move(notice)});
+void TPulseLoop::Deliver(QObject* target, HWAVEIN handle, WAVEHDR* header, MMRESULT status) {
+    FPending.push_back({target, handle, header, status});
     // A run delivers at its end; a notice from a caller's own call (a reset) or from its
     // wait goes once that call has returned, as a posted one would.
     if ((!Inside() || FBlocking) && !FDeliverTimer->isActive()) {
@@ -146,15 +146,16 @@ void TPulseLoop::Deliver(QObject* target, std::unique_ptr<TWaveInNotice> notice)
 void TPulseLoop::DeliverPending() {
     const bool direct = FShared != nullptr && FShared->InEventLoopTurn();
     while (!FPending.empty()) {
-        TPending next = std::move(FPending.front());
+        const TPending next = FPending.front();
         FPending.pop_front();
         if (!next.Target) {
             continue;
         }
+        TWaveInNotice notice(next.Handle, next.Header, next.Status);
         if (direct) {
-            next.Target->event(next.Notice.get());
+            next.Target->event(&notice);
         } else {
-            QCoreApplication::sendEvent(next.Target, next.Notice.get());
+            QCoreApplication::sendEvent(next.Target, &notice);
         }
     }
 }

@@ -50,7 +50,7 @@ public:
     // the loop again, and only says whether done() holds.
     bool RunUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout);
 
-    void Deliver(QObject* target, std::unique_ptr<TWaveInNotice> notice) override;
+    void Deliver(QObject* target, HWAVEIN handle, WAVEHDR* header, MMRESULT status) override;
 
     // Sound came in during this run: `heard` is called at its end, after its notices.
     void Heard() { FHeard = true; }
@@ -95,9 +95,12 @@ private:
     int FReady = 0;
     int FTimeoutMs = -1;
 
+    // A notice is made only as it goes out: nothing is allocated for a piece of sound.
     struct TPending {
         QPointer<QObject> Target;
-        std::unique_ptr<TWaveInNotice> Notice;
+        HWAVEIN Handle;
+        WAVEHDR* Header;
+        MMRESULT Status;
     };
     std::deque<TPending> FPending;
     QTimer* FDeliverTimer; // a child
