@@ -117,6 +117,56 @@ TEST(PulseDispatcherTest, ATimerRestartedInPlaceFiresAtItsNewTime) {
     EXPECT_FALSE(loop->RestartTimer(id, 10)); // a single shot is gone once it fired
 }
 
+// Every handler of a turn gets the one time of that turn, however long the turn takes; the
+// next turn has its own, and outside a turn the clock runs.
+TEST(PulseDispatcherTest, EachTurnHasOneTime) {
+    TPulseDispatcher* loop = TPulseDispatcher::OfThisThread();
+    const auto outside = loop->Now();
+    ::usleep(2 * 1000);
+    EXPECT_GT(loop->Now(), outside);
+
+    std::vector<std::chrono::steady_clock::time_point> seen;
+    QTimer::singleShot(10, [&] {
+        seen.push_back(loop->Now());
+        ::usleep(3 * 1000);
+        seen.push_back(loop->Now());
+    });
+    QTimer::singleShot(30, [&] {
+        seen.push_back(loop->Now());
+        QCoreApplication::exit(0);
+    });
+    ASSERT_EQ(ExecWithin(5000), 0);
+    ASSERT_EQ(seen.size(), 3u);
+    EXPECT_EQ(seen[0], seen[1]);
+    // Its own: later than the first turn's, even with that turn's 3 ms counted.
+    EXPECT_GT(seen[2] - seen[0], std::chrono::milliseconds(10));
+}
+
+// A descriptor that stays ready wakes every turn before its time is up; a timer still fires
+// once it is due, not before.
+TEST(PulseDispatcherTest, ATimerFiresWhileADescriptorStaysReady) {
+    TPipe pipe;
+    ASSERT_EQ(::write(pipe.Fd[1], "x", 1), 1); // never read
+    QElapsedTimer elapsed;
+    elapsed.start();
+    int woken = 0;
+    QSocketNotifier reader(pipe.Fd[0], QSocketNotifier::Read);
+    QObject::connect(&reader, &QSocketNotifier::activated, [&] {
+        ++woken;
+        if (elapsed.elapsed() > 3000) {
+            QCoreApplication::exit(98); // the timer starved
+        }
+    });
+    qint64 firedAt = -1;
+    QTimer::singleShot(30, [&] {
+        firedAt = elapsed.elapsed();
+        QCoreApplication::exit(0);
+    });
+    ASSERT_EQ(ExecWithin(5000), 0);
+    EXPECT_GE(firedAt, 30);
+    EXPECT_GT(woken, 1);
+}
+
 // Qt's posted events go out on the next turn, and none is left behind when turns skip the
 // sending: not even an object deleted later from a handler that then ran a loop of its own,
 // which Qt holds back, without posting anything, until that handler has returned.

@@ -26,6 +26,7 @@
 #include <cstdio>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -159,6 +160,22 @@ private:
     int FInterval = 0;
 };
 
+// The tick count of the event loop's turn on libpulse's loop: the detector and the input's
+// watch ask for it several times for each piece of sound, and get the one reading of that
+// turn. It is CLOCK_MONOTONIC's milliseconds, as TMonotonicClock counts them.
+class TTurnTickClock final : public TTickClock {
+public:
+    explicit TTurnTickClock(TPulseDispatcher& loop) : FLoop(loop) {}
+    std::uint32_t GetTickCount() override {
+        const auto ms =
+            std::chrono::duration_cast<std::chrono::milliseconds>(FLoop.Now().time_since_epoch());
+        return static_cast<std::uint32_t>(ms.count());
+    }
+
+private:
+    TPulseDispatcher& FLoop;
+};
+
 // SIGINT, SIGTERM and SIGHUP arrive on a socket, so that they are handled in the event loop.
 // SIGHUP too: a monitor started from a terminal that is closed stops as it would on Ctrl+C,
 // with its final line.
@@ -232,7 +249,12 @@ int RunHeadless(const TCommandLine& options, const QString& executablePath,
     host.Rows[kRowHigh].Parameters = settings.ParamsHigh;
     host.Rows[kRowDown].Program = settings.ProgramDown;
     host.Rows[kRowDown].Parameters = settings.ParamsDown;
-    TMonotonicClock clock;
+    TMonotonicClock monotonic;
+    std::optional<TTurnTickClock> turnClock;
+    if (TPulseDispatcher* loop = TPulseDispatcher::OfThisThread(); loop != nullptr) {
+        turnClock.emplace(*loop);
+    }
+    TTickClock& clock = turnClock ? static_cast<TTickClock&>(*turnClock) : monotonic;
     TSignalDetector detector(host, clock);
 
     if (metrics) {

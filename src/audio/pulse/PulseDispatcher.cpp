@@ -66,7 +66,10 @@ bool TPulseDispatcher::Round(int timeoutUs) {
     if (pa_mainloop_prepare(FLoop.get(), timeoutUs) < 0) {
         return false; // quitting: nothing here asks for it
     }
-    if (pa_mainloop_poll(FLoop.get()) < 0) {
+    const int ready = pa_mainloop_poll(FLoop.get());
+    FTurnTimeKnown = false;
+    FWokeEarly = ready > 0 && timeoutUs != 0;
+    if (ready < 0) {
         return false;
     }
     FDispatching = true;
@@ -90,6 +93,18 @@ bool TPulseDispatcher::RunUntil(const std::function<bool()>& done,
         Round(static_cast<int>(std::min<long long>(left.count(), INT_MAX)));
     }
     return done();
+}
+
+std::chrono::steady_clock::time_point TPulseDispatcher::Now() {
+    if (FTurnTimeKnown) {
+        return FTurnTime;
+    }
+    const TClock::time_point now = TClock::now();
+    if (FDepth > 0) {
+        FTurnTime = now;
+        FTurnTimeKnown = true;
+    }
+    return now;
 }
 
 int TPulseDispatcher::UntilNextTimer() const {
@@ -132,6 +147,7 @@ bool TPulseDispatcher::processEvents(QEventLoop::ProcessEventsFlags flags) {
         }
         ~TDepth() {
             D.FEventLoopTurn = OuterEventLoopTurn;
+            D.FTurnTimeKnown = false; // an outer turn goes on later than this one
             if (--D.FDepth > 0) {
                 D.FNestedReturned = true;
             }
@@ -139,6 +155,7 @@ bool TPulseDispatcher::processEvents(QEventLoop::ProcessEventsFlags flags) {
         TDepth(const TDepth&) = delete;
         TDepth& operator=(const TDepth&) = delete;
     } depth(*this, flags.testFlag(QEventLoop::EventLoopExec));
+    FTurnTimeKnown = false; // what runs before the poll runs at its own time
     FInterrupt.store(false);
     if (FAwakeListeners > 0) {
         emit awake();
@@ -197,11 +214,15 @@ bool TPulseDispatcher::SendActivations() {
     return sent;
 }
 
+// After a wake-up by a descriptor no timer is due, unless a handler of this turn set one for
+// at once; that one fires in the next turn, whose poll does not wait. So the clock is not
+// read for timers on most turns. A poll that returned late with a descriptor ready as well
+// leaves its timer to the next turn in the same way, microseconds later.
 bool TPulseDispatcher::FireTimers() {
-    if (FTimers.empty()) {
+    if (FTimers.empty() || FWokeEarly) {
         return false;
     }
-    const auto now = TClock::now();
+    const auto now = Now();
     if (std::none_of(FTimers.begin(), FTimers.end(),
                      [now](const TTimer& t) { return t.Due <= now; })) {
         return false;
@@ -274,7 +295,7 @@ bool TPulseDispatcher::RestartTimer(int timerId, qint64 interval) {
         return false;
     }
     it->Interval = std::max<qint64>(interval, 0);
-    it->Due = TClock::now() + std::chrono::milliseconds(it->Interval);
+    it->Due = Now() + std::chrono::milliseconds(it->Interval);
     it->Serial = ++FSerial; // not the timer that a turn under way found due
     return true;
 }

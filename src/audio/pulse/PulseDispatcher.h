@@ -53,10 +53,17 @@ public:
     void AddAfterDispatch(std::function<void()>* call);
     void RemoveAfterDispatch(std::function<void()>* call);
 
-    // Starts a timer registered here again, due `interval` ms from now, as stopping and
+    // Starts a timer registered here again, due `interval` ms from Now(), as stopping and
     // starting it would, but keeping its id: for a timer started again after every piece of
     // sound, without Qt's bookkeeping of ids. False if no such timer is registered.
     bool RestartTimer(int timerId, qint64 interval);
+
+    // The time of this turn: within a turn of the loop, the clock read once for what runs
+    // before its poll (posted events) and once after it, the same for every handler however
+    // many ask; on a loop that wakes only for sound, each reading costs more than its few
+    // instructions. A handler that takes long sees the time its turn began. Outside a turn,
+    // the clock as it is.
+    std::chrono::steady_clock::time_point Now();
 
     bool processEvents(QEventLoop::ProcessEventsFlags flags) override;
     void registerSocketNotifier(QSocketNotifier* notifier) override;
@@ -118,6 +125,11 @@ private:
     int FDepth = 0; // turns running, one inside another
     bool FEventLoopTurn = false;
     bool FDispatching = false;
+    // The last poll returned before its time was up, woken by a descriptor: no timer can
+    // have fallen due since the turn began, but one that the turn itself set.
+    bool FWokeEarly = false;
+    bool FTurnTimeKnown = false;
+    TClock::time_point FTurnTime;
     std::atomic<int> FAwakeListeners{0}; // connections may come from any thread
     std::atomic<int> FAboutToBlockListeners{0};
     std::uint64_t FSerial = 0;
