@@ -16,6 +16,7 @@ extern "C" {
 #include <condition_variable>
 #include <cstddef>
 #include <cstring>
+#include <limits>
 #include <map>
 #include <mutex>
 #include <numeric>
@@ -418,7 +419,9 @@ private:
 // straight from libFLAC's buffers into the mix-down, without the copies libsndfile makes of
 // them. Its samples become the same floats as libsndfile's (each scaled by a power of two,
 // which is exact), added up in the same order, so the mix is the same to the bit. Seeking
-// lands on the very frame asked for.
+// lands on the very frame asked for. libFLAC asks where it is and whether it is at the end
+// before each read of a few kilobytes: the source keeps its own position and the length it
+// found at the start, and reads with `pread`, so that a read is one system call, not four.
 class TFlacSource final : public TSource {
 public:
     ~TFlacSource() override {
@@ -435,8 +438,13 @@ public:
     bool Open(int fd, const SF_INFO& info) {
         FFd = fd;
         FStart = ::lseek(fd, 0, SEEK_CUR);
+        struct stat st {};
+        if (FStart < 0 || ::fstat(fd, &st) != 0 || st.st_size < FStart) {
+            return false;
+        }
+        FLength = static_cast<FLAC__uint64>(st.st_size - FStart);
         FDecoder = FLAC__stream_decoder_new();
-        if (FStart < 0 || FDecoder == nullptr ||
+        if (FDecoder == nullptr ||
             FLAC__stream_decoder_init_stream(FDecoder, &ReadBytes, &SeekBytes, &TellBytes, &Length,
                                              &AtEnd, &Write, &Metadata, &Failure,
                                              this) != FLAC__STREAM_DECODER_INIT_STATUS_OK ||
@@ -503,51 +511,45 @@ private:
 
     static FLAC__StreamDecoderReadStatus ReadBytes(const FLAC__StreamDecoder*, FLAC__byte* buffer,
                                                    std::size_t* bytes, void* self) {
+        TFlacSource& s = Of(self);
         for (;;) {
-            const ssize_t n = ::read(Of(self).FFd, buffer, *bytes);
+            const ssize_t n =
+                ::pread(s.FFd, buffer, *bytes, s.FStart + static_cast<off_t>(s.FOffset));
             if (n < 0 && errno == EINTR) {
                 continue;
             }
             if (n < 0) {
-                Of(self).FailWith(std::strerror(errno));
+                s.FailWith(std::strerror(errno));
                 *bytes = 0;
                 return FLAC__STREAM_DECODER_READ_STATUS_ABORT;
             }
             *bytes = static_cast<std::size_t>(n);
+            s.FOffset += static_cast<FLAC__uint64>(n);
             return n == 0 ? FLAC__STREAM_DECODER_READ_STATUS_END_OF_STREAM
                           : FLAC__STREAM_DECODER_READ_STATUS_CONTINUE;
         }
     }
     static FLAC__StreamDecoderSeekStatus SeekBytes(const FLAC__StreamDecoder*, FLAC__uint64 offset,
                                                    void* self) {
-        return ::lseek(Of(self).FFd, Of(self).FStart + static_cast<off_t>(offset), SEEK_SET) < 0
-                   ? FLAC__STREAM_DECODER_SEEK_STATUS_ERROR
-                   : FLAC__STREAM_DECODER_SEEK_STATUS_OK;
+        if (offset >
+            static_cast<FLAC__uint64>(std::numeric_limits<off_t>::max() - Of(self).FStart)) {
+            return FLAC__STREAM_DECODER_SEEK_STATUS_ERROR;
+        }
+        Of(self).FOffset = offset;
+        return FLAC__STREAM_DECODER_SEEK_STATUS_OK;
     }
     static FLAC__StreamDecoderTellStatus TellBytes(const FLAC__StreamDecoder*, FLAC__uint64* offset,
                                                    void* self) {
-        const off_t at = ::lseek(Of(self).FFd, 0, SEEK_CUR);
-        if (at < Of(self).FStart) {
-            return FLAC__STREAM_DECODER_TELL_STATUS_ERROR;
-        }
-        *offset = static_cast<FLAC__uint64>(at - Of(self).FStart);
+        *offset = Of(self).FOffset;
         return FLAC__STREAM_DECODER_TELL_STATUS_OK;
     }
     static FLAC__StreamDecoderLengthStatus Length(const FLAC__StreamDecoder*, FLAC__uint64* length,
                                                   void* self) {
-        struct stat st {};
-        if (::fstat(Of(self).FFd, &st) != 0 || st.st_size < Of(self).FStart) {
-            return FLAC__STREAM_DECODER_LENGTH_STATUS_ERROR;
-        }
-        *length = static_cast<FLAC__uint64>(st.st_size - Of(self).FStart);
+        *length = Of(self).FLength;
         return FLAC__STREAM_DECODER_LENGTH_STATUS_OK;
     }
-    static FLAC__bool AtEnd(const FLAC__StreamDecoder* decoder, void* self) {
-        FLAC__uint64 at = 0;
-        FLAC__uint64 length = 0;
-        return TellBytes(decoder, &at, self) == FLAC__STREAM_DECODER_TELL_STATUS_OK &&
-               Length(decoder, &length, self) == FLAC__STREAM_DECODER_LENGTH_STATUS_OK &&
-               at >= length;
+    static FLAC__bool AtEnd(const FLAC__StreamDecoder*, void* self) {
+        return Of(self).FOffset >= Of(self).FLength;
     }
     static void Metadata(const FLAC__StreamDecoder*, const FLAC__StreamMetadata* metadata,
                          void* self) {
@@ -622,6 +624,9 @@ private:
 
     int FFd = -1;
     off_t FStart = 0;
+    // Where the next read starts, from FStart, and how long the recording was when opened.
+    FLAC__uint64 FOffset = 0;
+    FLAC__uint64 FLength = 0;
     FLAC__StreamDecoder* FDecoder = nullptr;
     FLAC__uint64 FFrames = 0;
     unsigned FRate = 0;
