@@ -146,7 +146,7 @@ void TPulseLoop::Deliver(QObject* target, HWAVEIN handle, WAVEHDR* header, MMRES
 void TPulseLoop::DeliverPending() {
     const bool direct = FShared != nullptr && FShared->InEventLoopTurn();
     while (!FPending.empty()) {
-        const TPending next = FPending.front();
+        const TPending next = std::move(FPending.front()); // no second reference to the target
         FPending.pop_front();
         if (!next.Target) {
             continue;
