@@ -4,71 +4,53 @@
 #include "core/LevelText.h"
 #include "core/TimeSpan.h"
 
-#include <QCommandLineParser>
-
 #include <algorithm>
-#include <cstring>
+#include <charconv>
 #include <filesystem>
+#include <string_view>
 #include <tuple>
 
 namespace orlavec {
 
 namespace {
 
-std::optional<int> ParseWholeNumber(const QString& text, int low, int high) {
-    bool ok = false;
-    const int value = text.trimmed().toInt(&ok, 10);
-    if (!ok || value < low || value > high) {
+std::string_view Trimmed(std::string_view text) {
+    constexpr std::string_view kBlanks = " \t\n\v\f\r";
+    const std::size_t first = text.find_first_not_of(kBlanks);
+    if (first == std::string_view::npos) {
+        return {};
+    }
+    return text.substr(first, text.find_last_not_of(kBlanks) - first + 1);
+}
+
+// A whole number in decimal, all of the text but for blanks around it, with an optional sign.
+template <typename T> std::optional<T> ParseDecimal(std::string_view text) {
+    text = Trimmed(text);
+    if (!text.empty() && text.front() == '+') {
+        text.remove_prefix(1);
+        if (!text.empty() && text.front() == '-') {
+            return std::nullopt;
+        }
+    }
+    T value{};
+    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value, 10);
+    if (text.empty() || ec != std::errc() || end != text.data() + text.size()) {
         return std::nullopt;
     }
     return value;
 }
 
-// The length of the UTF-8 sequence at `p` (at most `left` bytes), or 0 when it is not one:
-// overlong forms, surrogates and code points past U+10FFFF are not.
-std::size_t Utf8SequenceLength(const unsigned char* p, std::size_t left, char32_t& code) {
-    const unsigned char lead = p[0];
-    std::size_t length = 0;
-    char32_t min = 0;
-    if (lead < 0x80) {
-        code = lead;
-        return 1;
+std::optional<int> ParseWholeNumber(std::string_view text, int low, int high) {
+    const std::optional<int> value = ParseDecimal<int>(text);
+    if (!value || *value < low || *value > high) {
+        return std::nullopt;
     }
-    if (lead >= 0xC2 && lead <= 0xDF) {
-        length = 2;
-        code = lead & 0x1F;
-        min = 0x80;
-    } else if (lead >= 0xE0 && lead <= 0xEF) {
-        length = 3;
-        code = lead & 0x0F;
-        min = 0x800;
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-        length = 4;
-        code = lead & 0x07;
-        min = 0x10000;
-    } else {
-        return 0;
-    }
-    if (length > left) {
-        return 0;
-    }
-    for (std::size_t i = 1; i < length; ++i) {
-        if ((p[i] & 0xC0) != 0x80) {
-            return 0;
-        }
-        code = code << 6 | (p[i] & 0x3F);
-    }
-    if (code < min || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) {
-        return 0;
-    }
-    return length;
+    return value;
 }
 
-constexpr char16_t kEscapeBase = 0xDC00; // + a byte that is not UTF-8, from 0x80 to 0xFF
-
 // A level from 0 to 255, or dBFS ("-20dB") turned into the nearest level.
-std::optional<int> ParseThreshold(const QString& text) {
-    if (const std::optional<double> dbfs = ParseDecibels(text.trimmed().toStdString())) {
+std::optional<int> ParseThreshold(std::string_view text) {
+    if (const std::optional<double> dbfs = ParseDecibels(std::string(Trimmed(text)))) {
         if (*dbfs > 0) {
             return std::nullopt; // above the top of the scale
         }
@@ -77,178 +59,248 @@ std::optional<int> ParseThreshold(const QString& text) {
     return ParseWholeNumber(text, 0, kFullScaleLevel);
 }
 
+enum class TOption {
+    Help,
+    Version,
+    Headless,
+    Replay,
+    Launch,
+    Json,
+    ListDevices,
+    Config,
+    Threshold,
+    Device,
+    ExitOnLoss,
+    High,
+    Down,
+    Metrics,
+    Count
+};
+
+struct TOptionName {
+    std::string_view Name;
+    TOption Option;
+    bool TakesValue;
+};
+
+constexpr TOptionName kOptionNames[] = {
+    {"h", TOption::Help, false},
+    {"help", TOption::Help, false},
+    {"v", TOption::Version, false},
+    {"version", TOption::Version, false},
+    {"headless", TOption::Headless, false},
+    {"replay", TOption::Replay, true},
+    {"launch", TOption::Launch, false},
+    {"json", TOption::Json, false},
+    {"list-devices", TOption::ListDevices, false},
+    {"config", TOption::Config, true},
+    {"threshold", TOption::Threshold, true},
+    {"device", TOption::Device, true},
+    {"exit-on-loss", TOption::ExitOnLoss, false},
+    {"high", TOption::High, true},
+    {"down", TOption::Down, true},
+    {"metrics", TOption::Metrics, true},
+};
+
+// The options as the arguments give them. An option is "--name" or "-name" (the one-letter
+// ones too), its value the next argument or what follows "=" in the same one; "-" is an
+// argument, and after "--" every argument is one.
+class TOptionScan {
+public:
+    explicit TOptionScan(const std::vector<std::string>& arguments) {
+        bool onlyArguments = false;
+        for (std::size_t i = 0; i < arguments.size(); ++i) {
+            const std::string& a = arguments[i];
+            if (onlyArguments || a.size() < 2 || a[0] != '-') {
+                FArguments.push_back(a);
+            } else if (a == "--") {
+                onlyArguments = true;
+            } else {
+                const std::size_t dashes = a[1] == '-' ? 2 : 1;
+                Take(std::string_view(a).substr(dashes, a.find('=', dashes) - dashes), a, arguments,
+                     i);
+            }
+        }
+    }
+
+    // The one line that says what is wrong with the options; empty when nothing is.
+    std::string Error() const {
+        if (!FValueError.empty()) {
+            return FValueError;
+        }
+        if (FUnknown.size() == 1) {
+            return "Unknown option '" + FUnknown.front() + "'.";
+        }
+        if (FUnknown.size() > 1) {
+            std::string names;
+            for (const std::string& name : FUnknown) {
+                names += (names.empty() ? "" : ", ") + name;
+            }
+            return "Unknown options: " + names + ".";
+        }
+        return {};
+    }
+    const std::vector<std::string>& Arguments() const { return FArguments; }
+    // The first option name given more than once, written as given; empty when none is.
+    std::string Repeated() const {
+        for (const std::string& name : FGiven) {
+            if (std::count(FGiven.begin(), FGiven.end(), name) > 1) {
+                return name;
+            }
+        }
+        return {};
+    }
+    bool IsSet(TOption option) const { return FSet[static_cast<std::size_t>(option)]; }
+    // The last value given.
+    const std::string& Value(TOption option) const {
+        return FValues[static_cast<std::size_t>(option)];
+    }
+
+private:
+    void Take(std::string_view name, const std::string& argument,
+              const std::vector<std::string>& arguments, std::size_t& i) {
+        const auto known = std::find_if(std::begin(kOptionNames), std::end(kOptionNames),
+                                        [name](const TOptionName& n) { return n.Name == name; });
+        if (known == std::end(kOptionNames)) {
+            FUnknown.emplace_back(name);
+            return;
+        }
+        FGiven.emplace_back(name);
+        const auto index = static_cast<std::size_t>(known->Option);
+        FSet[index] = true;
+        const std::size_t assign = argument.find('=');
+        if (!known->TakesValue) {
+            if (assign != std::string::npos) {
+                FValueError = "Unexpected value after '" + argument.substr(0, assign) + "'.";
+            }
+        } else if (assign != std::string::npos) {
+            FValues[index] = argument.substr(assign + 1);
+        } else if (++i < arguments.size()) {
+            FValues[index] = arguments[i];
+        } else {
+            FValueError = "Missing value after '" + argument + "'.";
+        }
+    }
+
+    static constexpr std::size_t kCount = static_cast<std::size_t>(TOption::Count);
+    std::vector<std::string> FArguments;
+    std::vector<std::string> FGiven;
+    std::vector<std::string> FUnknown;
+    std::string FValueError;
+    bool FSet[kCount] = {};
+    std::string FValues[kCount];
+};
+
 } // namespace
 
-QString ArgumentText(const char* bytes) {
-    const auto* p = reinterpret_cast<const unsigned char*>(bytes);
-    std::size_t left = std::strlen(bytes);
-    QString text;
-    text.reserve(static_cast<qsizetype>(left));
-    while (left > 0) {
-        char32_t code = 0;
-        const std::size_t length = Utf8SequenceLength(p, left, code);
-        if (length == 0) {
-            text.append(QChar(static_cast<char16_t>(kEscapeBase + *p)));
-            ++p;
-            --left;
-            continue;
-        }
-        text.append(QString::fromUcs4(&code, 1));
-        p += length;
-        left -= length;
-    }
-    return text;
-}
-
-std::string ArgumentBytes(const QString& text) {
-    std::string bytes;
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        const char16_t unit = text[i].unicode();
-        if (unit >= kEscapeBase + 0x80 && unit <= kEscapeBase + 0xFF) {
-            bytes += static_cast<char>(unit - kEscapeBase);
-        } else if (QChar::isHighSurrogate(unit) && i + 1 < text.size() &&
-                   text[i + 1].isLowSurrogate()) {
-            bytes += QString(text.constData() + i, 2).toStdString();
-            ++i;
-        } else {
-            bytes += QString(text[i]).toStdString();
-        }
-    }
-    return bytes;
-}
-
-TCommandLineResult ParseCommandLine(const QStringList& arguments) {
+TCommandLineResult ParseCommandLine(const std::vector<std::string>& arguments) {
     TCommandLineResult result;
     TCommandLine& o = result.Options;
 
-    QCommandLineParser parser;
-    parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
-    const QCommandLineOption help({QStringLiteral("h"), QStringLiteral("help")}, QString());
-    const QCommandLineOption version({QStringLiteral("v"), QStringLiteral("version")}, QString());
-    const QCommandLineOption headless(QStringLiteral("headless"), QString());
-    const QCommandLineOption replay(QStringLiteral("replay"), QString(), QStringLiteral("FILE"));
-    const QCommandLineOption launch(QStringLiteral("launch"), QString());
-    const QCommandLineOption json(QStringLiteral("json"), QString());
-    const QCommandLineOption listDevices(QStringLiteral("list-devices"), QString());
-    const QCommandLineOption config(QStringLiteral("config"), QString(), QStringLiteral("FILE"));
-    const QCommandLineOption threshold(QStringLiteral("threshold"), QString(), QStringLiteral("N"));
-    const QCommandLineOption device(QStringLiteral("device"), QString(), QStringLiteral("N"));
-    const QCommandLineOption exitOnLoss(QStringLiteral("exit-on-loss"), QString());
-    const QCommandLineOption high(QStringLiteral("high"), QString(), QStringLiteral("TIMESPAN"));
-    const QCommandLineOption down(QStringLiteral("down"), QString(), QStringLiteral("TIMESPAN"));
-    const QCommandLineOption metrics(QStringLiteral("metrics"), QString(),
-                                     QStringLiteral("[ADDRESS:]PORT"));
-    parser.addOptions({help, version, headless, replay, launch, json, listDevices, config,
-                       threshold, device, high, down, metrics, exitOnLoss});
-
-    if (!parser.parse(QStringList{QStringLiteral("orlavec")} + arguments)) {
-        result.Error = parser.errorText();
+    const TOptionScan scan(arguments);
+    result.Error = scan.Error();
+    if (!result.Error.empty()) {
         return result;
     }
-    if (!parser.positionalArguments().isEmpty()) {
-        result.Error =
-            QStringLiteral("Unexpected argument '%1'.").arg(parser.positionalArguments().first());
+    if (!scan.Arguments().empty()) {
+        result.Error = "Unexpected argument '" + scan.Arguments().front() + "'.";
         return result;
     }
-    for (const QString& name : parser.optionNames()) {
-        if (parser.optionNames().count(name) > 1) {
-            result.Error = QStringLiteral("Option '%1' is given more than once.").arg(name);
-            return result;
-        }
+    if (const std::string name = scan.Repeated(); !name.empty()) {
+        result.Error = "Option '" + name + "' is given more than once.";
+        return result;
     }
 
-    if (parser.isSet(help)) {
+    if (scan.IsSet(TOption::Help)) {
         o.Mode = TRunMode::Help;
         return result;
     }
-    if (parser.isSet(version)) {
+    if (scan.IsSet(TOption::Version)) {
         o.Mode = TRunMode::Version;
         return result;
     }
-    const int modes =
-        int(parser.isSet(headless)) + int(parser.isSet(replay)) + int(parser.isSet(listDevices));
+    const int modes = int(scan.IsSet(TOption::Headless)) + int(scan.IsSet(TOption::Replay)) +
+                      int(scan.IsSet(TOption::ListDevices));
     if (modes > 1) {
-        result.Error = QStringLiteral("Choose one of --headless, --replay and --list-devices.");
+        result.Error = "Choose one of --headless, --replay and --list-devices.";
         return result;
     }
-    if (parser.isSet(headless)) {
+    if (scan.IsSet(TOption::Headless)) {
         o.Mode = TRunMode::Headless;
-    } else if (parser.isSet(replay)) {
+    } else if (scan.IsSet(TOption::Replay)) {
         o.Mode = TRunMode::Replay;
-        o.ReplayFile = parser.value(replay);
-    } else if (parser.isSet(listDevices)) {
+        o.ReplayFile = scan.Value(TOption::Replay);
+    } else if (scan.IsSet(TOption::ListDevices)) {
         o.Mode = TRunMode::ListDevices;
     }
-    if (parser.isSet(launch) && o.Mode != TRunMode::Replay) {
-        result.Error = QStringLiteral("--launch only applies to --replay.");
+    if (scan.IsSet(TOption::Launch) && o.Mode != TRunMode::Replay) {
+        result.Error = "--launch only applies to --replay.";
         return result;
     }
-    o.Launch = parser.isSet(launch);
-    if (parser.isSet(exitOnLoss) && o.Mode != TRunMode::Headless) {
-        result.Error = QStringLiteral("--exit-on-loss only applies to --headless.");
+    o.Launch = scan.IsSet(TOption::Launch);
+    if (scan.IsSet(TOption::ExitOnLoss) && o.Mode != TRunMode::Headless) {
+        result.Error = "--exit-on-loss only applies to --headless.";
         return result;
     }
-    o.ExitOnLoss = parser.isSet(exitOnLoss);
+    o.ExitOnLoss = scan.IsSet(TOption::ExitOnLoss);
     const bool detecting = o.Mode == TRunMode::Headless || o.Mode == TRunMode::Replay;
-    for (const QCommandLineOption* option : {&threshold, &device, &high, &down, &config, &json}) {
-        if (parser.isSet(*option) && !detecting) {
-            result.Error = QStringLiteral("--%1 only applies to --headless and --replay.")
-                               .arg(option->names().constLast());
+    for (const auto& [option, name] :
+         {std::pair{TOption::Threshold, "threshold"}, std::pair{TOption::Device, "device"},
+          std::pair{TOption::High, "high"}, std::pair{TOption::Down, "down"},
+          std::pair{TOption::Config, "config"}, std::pair{TOption::Json, "json"}}) {
+        if (scan.IsSet(option) && !detecting) {
+            result.Error = std::string("--") + name + " only applies to --headless and --replay.";
             return result;
         }
     }
-    if (parser.isSet(metrics)) {
+    if (scan.IsSet(TOption::Metrics)) {
         if (o.Mode != TRunMode::Headless) {
-            result.Error = QStringLiteral("--metrics only applies to --headless.");
+            result.Error = "--metrics only applies to --headless.";
             return result;
         }
-        o.Metrics = ParseListenAddress(parser.value(metrics).toStdString());
+        o.Metrics = ParseListenAddress(scan.Value(TOption::Metrics));
         if (!o.Metrics) {
-            result.Error = QStringLiteral("Bad metrics address '%1': give PORT, IPV4-ADDRESS:PORT "
-                                          "or [IPV6-ADDRESS]:PORT, the port from 1 to 65535.")
-                               .arg(parser.value(metrics));
+            result.Error = "Bad metrics address '" + scan.Value(TOption::Metrics) +
+                           "': give PORT, IPV4-ADDRESS:PORT or [IPV6-ADDRESS]:PORT, the port "
+                           "from 1 to 65535.";
             return result;
         }
     }
-    o.ConfigFile = parser.value(config);
-    o.Json = parser.isSet(json);
-    if (parser.isSet(threshold)) {
-        o.Threshold = ParseThreshold(parser.value(threshold));
+    o.ConfigFile = scan.Value(TOption::Config);
+    o.Json = scan.IsSet(TOption::Json);
+    if (scan.IsSet(TOption::Threshold)) {
+        o.Threshold = ParseThreshold(scan.Value(TOption::Threshold));
         if (!o.Threshold) {
-            result.Error = QStringLiteral("Bad threshold '%1': give a whole number from 0 to 255, "
-                                          "or a level in dBFS such as -20dB.")
-                               .arg(parser.value(threshold));
+            result.Error = "Bad threshold '" + scan.Value(TOption::Threshold) +
+                           "': give a whole number from 0 to 255, or a level in dBFS such as "
+                           "-20dB.";
             return result;
         }
     }
-    if (parser.isSet(device)) {
+    if (scan.IsSet(TOption::Device)) {
         if (o.Mode == TRunMode::Replay) {
-            result.Error = QStringLiteral("--device does not apply to --replay.");
+            result.Error = "--device does not apply to --replay.";
             return result;
         }
-        const QString value = parser.value(device);
-        bool number = false;
-        value.trimmed().toLongLong(&number, 10);
-        if (!number) {
+        const std::string& value = scan.Value(TOption::Device);
+        if (!ParseDecimal<long long>(value)) {
             o.DeviceName = value; // a name is looked up when capture starts
         } else {
             o.Device = ParseWholeNumber(value, -1, 1 << 20);
             if (!o.Device) {
                 result.Error =
-                    QStringLiteral("Bad device '%1': give a number or a name from --list-devices.")
-                        .arg(value);
+                    "Bad device '" + value + "': give a number or a name from --list-devices.";
                 return result;
             }
         }
     }
-    for (const auto& [option, target] :
-         {std::pair{&high, &o.DelaiHigh}, std::pair{&down, &o.DelaiDown}}) {
-        if (parser.isSet(*option)) {
-            *target = ParseDelayArgument(parser.value(*option).toStdString());
+    for (const auto& [option, name, target] : {std::tuple{TOption::High, "high", &o.DelaiHigh},
+                                               std::tuple{TOption::Down, "down", &o.DelaiDown}}) {
+        if (scan.IsSet(option)) {
+            *target = ParseDelayArgument(scan.Value(option));
             if (!*target) {
-                result.Error = QStringLiteral("Bad time span '%1' for --%2: write it as "
-                                              "00h00m05s000ms, or as 5s, 1m30s, 250ms.")
-                                   .arg(parser.value(*option), option->names().constFirst());
+                result.Error = "Bad time span '" + scan.Value(option) + "' for --" + name +
+                               ": write it as 00h00m05s000ms, or as 5s, 1m30s, 250ms.";
                 return result;
             }
         }
@@ -257,13 +309,13 @@ TCommandLineResult ParseCommandLine(const QStringList& arguments) {
 }
 
 bool LoadRunSettings(const TCommandLine& options, const std::string& executablePath,
-                     TRunSettings& settings, QString& error) {
-    TConfigFile file{ArgumentBytes(options.ConfigFile), {}};
+                     TRunSettings& settings, std::string& error) {
+    TConfigFile file{options.ConfigFile, {}};
     std::error_code ec;
     if (file.Path.empty()) {
         file = FindConfigFile(executablePath);
     } else if (!std::filesystem::is_regular_file(file.Path, ec)) {
-        error = QStringLiteral("Cannot read the configuration file '%1'.").arg(options.ConfigFile);
+        error = "Cannot read the configuration file '" + options.ConfigFile + "'.";
         return false;
     }
     const TConfigValues config = LoadConfigValues(
@@ -274,8 +326,8 @@ bool LoadRunSettings(const TCommandLine& options, const std::string& executableP
     // A device given on the command line replaces the saved one, name and number alike.
     settings.Device = options.Device.value_or(config.Device);
     settings.DeviceName = options.Device ? std::string() : config.DeviceName;
-    if (!options.DeviceName.isEmpty()) {
-        settings.DeviceName = options.DeviceName.toStdString();
+    if (!options.DeviceName.empty()) {
+        settings.DeviceName = options.DeviceName;
     }
     settings.Resume = config.Resume;
     // The window's track bar keeps the threshold within its range; so does this.
@@ -303,7 +355,7 @@ bool LoadRunSettings(const TCommandLine& options, const std::string& executableP
     return true;
 }
 
-QString CommandLineHelp(const QString& programName) {
+std::string CommandLineHelp(const std::string& programName) {
     static const char* const kHelp = R"(Usage: %1 [OPTION]...
 Listens to an audio input and runs programs when a signal appears ("Signal High")
 or goes away ("Signal Down"). Without options the window starts, hidden in the tray.
@@ -358,7 +410,9 @@ Exit status: 0 on success, 1 when monitoring fails (or the input is lost, with
 --exit-on-loss), 2 for bad arguments, an unreadable recording or an unknown device
 number.
 )";
-    return QString::fromUtf8(kHelp).arg(programName);
+    std::string help = kHelp;
+    const std::string_view name = "%1";
+    return help.replace(help.find(name), name.size(), programName);
 }
 
 } // namespace orlavec

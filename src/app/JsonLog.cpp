@@ -1,24 +1,9 @@
 // The log as data for scripts: one JSON object per line (--json).
 #include "app/JsonLog.h"
 
-#include <QJsonArray>
-#include <QJsonDocument>
-
-#include <initializer_list>
-#include <utility>
+#include <nlohmann/json.hpp>
 
 namespace orlavec {
-
-namespace {
-
-// QJsonObject sorts its members; readers of a log look for "time" and "event" first. So
-// each value is encoded by QJsonDocument on its own, and the members are joined in order.
-QByteArray EncodeValue(const QJsonValue& value) {
-    const QByteArray array = QJsonDocument(QJsonArray{value}).toJson(QJsonDocument::Compact);
-    return array.mid(1, array.size() - 2); // without the brackets
-}
-
-} // namespace
 
 const char* JsonEventName(TLogKind kind) {
     switch (kind) {
@@ -44,37 +29,21 @@ const char* JsonEventName(TLogKind kind) {
     return "Note";
 }
 
-QByteArray JsonLogLine(const TLogEntry& entry, const QJsonValue& time, const QString& device) {
-    std::initializer_list<std::pair<const char*, QJsonValue>> common = {
-        {"time", time},         {"event", QString::fromLatin1(JsonEventName(entry.Kind))},
-        {"level", entry.Level}, {"threshold", entry.Threshold},
-        {"device", device},
-    };
-    QByteArray line = "{";
-    const auto add = [&line](const char* name, const QJsonValue& value) {
-        if (line.size() > 1) {
-            line += ',';
-        }
-        line += EncodeValue(QString::fromLatin1(name));
-        line += ':';
-        line += EncodeValue(value);
-    };
-    for (const auto& [name, value] : common) {
-        add(name, value);
-    }
+std::string JsonLogLine(const TLogEntry& entry, const TJsonTime& time, const std::string& device) {
+    // Readers of a log look for "time" and "event" first: the members stay in this order.
+    nlohmann::ordered_json line;
+    std::visit([&line](const auto& when) { line["time"] = when; }, time);
+    line["event"] = JsonEventName(entry.Kind);
+    line["level"] = entry.Level;
+    line["threshold"] = entry.Threshold;
+    line["device"] = device;
     if (entry.Kind == TLogKind::NotStarted) {
-        add("program", QString::fromStdString(entry.Program));
-        add("reason", QString::fromStdString(entry.Reason));
+        line["program"] = entry.Program;
+        line["reason"] = entry.Reason;
     } else if (entry.Kind == TLogKind::Note) {
-        add("text", QString::fromStdString(entry.Text));
+        line["text"] = entry.Text;
     }
-    line += '}';
-    return line;
-}
-
-QString IsoTimeText(const QDateTime& when) {
-    // A local time writes no offset in ISO form; the same moment at a fixed offset does.
-    return when.toOffsetFromUtc(when.offsetFromUtc()).toString(Qt::ISODateWithMs);
+    return line.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
 }
 
 } // namespace orlavec

@@ -3,10 +3,9 @@
 
 #include "core/SignalDetector.h"
 
-#include <QByteArray>
-#include <QDateTime>
-#include <QJsonValue>
-#include <QString>
+#include <cstdint>
+#include <string>
+#include <variant>
 
 namespace orlavec {
 
@@ -14,13 +13,13 @@ namespace orlavec {
 // "Down", "NotStarted", "Note", and for the input "Lost", "Missing", "Stalled".
 const char* JsonEventName(TLogKind kind);
 
+// When an entry happened: a moment of the clock as text, or milliseconds of audio time.
+using TJsonTime = std::variant<std::string, std::int64_t>;
+
 // One compact JSON object, without a line end: "time", "event", "level", "threshold" and
 // "device" in that order, then "program" and "reason" for NotStarted and "text" for Note.
-// `time` is a string for a moment of the clock and a number of milliseconds for audio time.
-QByteArray JsonLogLine(const TLogEntry& entry, const QJsonValue& time, const QString& device);
-
-// A moment as ISO 8601 local time with milliseconds and its offset from UTC:
-// "2026-03-14T14:03:05.120+01:00".
-QString IsoTimeText(const QDateTime& when = QDateTime::currentDateTime());
+// `time` is a string for a moment of the clock and a number for audio time. Bytes of the
+// texts that are not UTF-8 are written as U+FFFD.
+std::string JsonLogLine(const TLogEntry& entry, const TJsonTime& time, const std::string& device);
 
 } // namespace orlavec

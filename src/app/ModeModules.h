@@ -2,10 +2,13 @@
 #pragma once
 
 #include "app/CommandLine.h"
+#include "core/SignalDetector.h"
+
+#include <string>
 
 // The modes that need a sound device or the window system live in modules of their own,
-// loaded only when one of them runs: a replay, the help and the version start without the
-// sound and window libraries, and the headless monitor without the window system's.
+// loaded only when one of them runs: a replay, the help and the version start without Qt and
+// the sound and window libraries, and the headless monitor without the window system's.
 namespace orlavec {
 
 using TRunModeFunction = int (*)(int argc, char** argv, const TCommandLine& options,
@@ -22,4 +25,9 @@ __attribute__((visibility("default"))) int OrlavecRunWindow(int argc, char** arg
 __attribute__((visibility("default"))) int OrlavecRunCapture(int argc, char** argv,
                                                              const orlavec::TCommandLine& options,
                                                              const char* executablePath);
+// In orlavec-launch.so: a fired event's program, for --replay --launch, with the recording
+// as ORLAVEC_DEVICE.
+__attribute__((visibility("default"))) void
+OrlavecLaunchEvent(const orlavec::TLaunchRequest& request, const std::string& device,
+                   orlavec::TLaunchOutcome& outcome);
 }

@@ -55,9 +55,7 @@ void TReplayHost::AppendLogEntry(const TLogEntry& entry) {
         TPlainHost::AppendLogEntry(entry);
         return;
     }
-    const QByteArray line = JsonLogLine(entry, static_cast<qint64>(FClock.GetTickCount()),
-                                        QString::fromStdString(FOutput.Device));
-    AppendLog(line.toStdString());
+    AppendLog(JsonLogLine(entry, static_cast<std::int64_t>(FClock.GetTickCount()), FOutput.Device));
     // A line at a time, for the script reading it.
     if (std::fflush(FOut) != 0 && FWriteError == 0) {
         FWriteError = errno != 0 ? errno : EIO;

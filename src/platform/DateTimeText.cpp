@@ -24,4 +24,9 @@ QString DateTimeText(const QDateTime& when) {
            locale.toString(when.time(), LongTimeFormat(locale));
 }
 
+QString IsoTimeText(const QDateTime& when) {
+    // A local time writes no offset in ISO form; the same moment at a fixed offset does.
+    return when.toOffsetFromUtc(when.offsetFromUtc()).toString(Qt::ISODateWithMs);
+}
+
 } // namespace orlavec

@@ -14,4 +14,8 @@ QString LongTimeFormat(const QLocale& locale);
 
 QString DateTimeText(const QDateTime& when = QDateTime::currentDateTime());
 
+// A moment as ISO 8601 local time with milliseconds and its offset from UTC:
+// "2026-03-14T14:03:05.120+01:00".
+QString IsoTimeText(const QDateTime& when = QDateTime::currentDateTime());
+
 } // namespace orlavec

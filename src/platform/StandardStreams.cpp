@@ -1,5 +1,7 @@
 #include "platform/StandardStreams.h"
 
+#include "core/Utf8Text.h"
+
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
@@ -16,8 +18,8 @@ void IgnoreSignal(int) {}
 
 } // namespace
 
-void PrintError(const QString& text) {
-    std::fprintf(stderr, "orlavec: %s\n", text.toLocal8Bit().constData());
+void PrintError(const std::string& text) {
+    std::fprintf(stderr, "orlavec: %s\n", ValidUtf8(text).c_str());
     std::fflush(stderr);
 }
 
@@ -52,8 +54,7 @@ void TLogOutput::WriteLine(const std::string& line) {
     std::clearerr(stdout);
     if (!FLost) {
         FLost = true;
-        PrintError(QStringLiteral("Cannot write the log: %1")
-                       .arg(QString::fromLocal8Bit(std::strerror(error))));
+        PrintError(std::string("Cannot write the log: ") + std::strerror(error));
     }
 }
 

@@ -1,15 +1,14 @@
 // The standard streams of a program that runs unattended: closed at start, or gone later.
 #pragma once
 
-#include <QString>
-
 #include <string>
 
 namespace orlavec {
 
 // "orlavec: <text>" on a line of its own on standard error, at once: the one way the
-// program's own messages reach a terminal or the journal.
-void PrintError(const QString& text);
+// program's own messages reach a terminal or the journal. Bytes of `text` that are not UTF-8
+// (a file name's, say) are written as U+FFFD.
+void PrintError(const std::string& text);
 
 // Opens each of the descriptors 0, 1 and 2 that is closed on /dev/null. Otherwise the next
 // descriptor the program opens takes its number, and whatever is meant for the terminal is

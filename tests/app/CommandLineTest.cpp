@@ -1,23 +1,28 @@
 #include "app/CommandLine.h"
 
+#include "../core/TempFolder.h"
+
 #include <gtest/gtest.h>
 
-#include <QCoreApplication>
-#include <QDir>
-#include <QFile>
-#include <QTemporaryDir>
-
-// Readable failures.
-inline void PrintTo(const QString& s, std::ostream* os) {
-    *os << '"' << s.toStdString() << '"';
-}
+#include <fstream>
+#include <sstream>
 
 using namespace orlavec;
 
 namespace {
 
+// The words of `line`, split at its blanks.
+std::vector<std::string> Words(const std::string& line) {
+    std::istringstream in(line);
+    std::vector<std::string> words;
+    for (std::string word; in >> word;) {
+        words.push_back(word);
+    }
+    return words;
+}
+
 TCommandLineResult Parse(const char* line) {
-    return ParseCommandLine(QString::fromUtf8(line).split(QLatin1Char(' '), Qt::SkipEmptyParts));
+    return ParseCommandLine(Words(line));
 }
 
 struct GoodCase {
@@ -29,7 +34,7 @@ class GoodArguments : public ::testing::TestWithParam<GoodCase> {};
 
 TEST_P(GoodArguments, SelectTheMode) {
     const TCommandLineResult r = Parse(GetParam().Line);
-    EXPECT_EQ(r.Error, QString()) << GetParam().Line;
+    EXPECT_EQ(r.Error, "") << GetParam().Line;
     EXPECT_EQ(r.Options.Mode, GetParam().Mode) << GetParam().Line;
 }
 
@@ -49,16 +54,16 @@ TEST(CommandLine, OverridesAreRead) {
     const TCommandLineResult r =
         Parse("--headless --threshold 40 --high 250ms --down 00h01m00s000ms --config /x.ini "
               "--device 2");
-    ASSERT_EQ(r.Error, QString());
+    ASSERT_EQ(r.Error, "");
     EXPECT_EQ(r.Options.Threshold, 40);
     EXPECT_EQ(r.Options.DelaiHigh, 250);
     EXPECT_EQ(r.Options.DelaiDown, 60000);
-    EXPECT_EQ(r.Options.ConfigFile, QStringLiteral("/x.ini"));
+    EXPECT_EQ(r.Options.ConfigFile, "/x.ini");
     EXPECT_EQ(r.Options.Device, 2);
     EXPECT_FALSE(r.Options.Launch);
     const TCommandLineResult replay = Parse("--replay=/tmp/a.wav --launch --threshold=0");
-    ASSERT_EQ(replay.Error, QString());
-    EXPECT_EQ(replay.Options.ReplayFile, QStringLiteral("/tmp/a.wav"));
+    ASSERT_EQ(replay.Error, "");
+    EXPECT_EQ(replay.Options.ReplayFile, "/tmp/a.wav");
     EXPECT_TRUE(replay.Options.Launch);
     EXPECT_EQ(replay.Options.Threshold, 0);
     EXPECT_FALSE(replay.Options.Metrics.has_value());
@@ -72,7 +77,7 @@ TEST(CommandLine, MetricsAddressIsRead) {
           std::pair{"--metrics=[::1]:9102 --headless", TListenAddress{"::1", 9102, true}},
           std::pair{"--headless --metrics 0.0.0.0:80", TListenAddress{"0.0.0.0", 80, false}}}) {
         const TCommandLineResult r = Parse(line);
-        ASSERT_EQ(r.Error, QString()) << line;
+        ASSERT_EQ(r.Error, "") << line;
         EXPECT_EQ(r.Options.Metrics, expected) << line;
     }
     EXPECT_FALSE(Parse("--headless").Options.Metrics.has_value());
@@ -93,12 +98,12 @@ class ThresholdArgument : public ::testing::TestWithParam<ThresholdCase> {};
 
 // A level, or dBFS turned into the nearest level.
 TEST_P(ThresholdArgument, GivesTheLevel) {
-    for (const QString& form :
-         {QStringLiteral("--threshold %1"), QStringLiteral("--threshold=%1")}) {
-        const TCommandLineResult r =
-            ParseCommandLine(QStringList{QStringLiteral("--headless")} +
-                             form.arg(QString::fromUtf8(GetParam().Value)).split(QLatin1Char(' ')));
-        ASSERT_EQ(r.Error, QString()) << GetParam().Value;
+    const std::string value = GetParam().Value;
+    for (const std::vector<std::string>& form :
+         {std::vector<std::string>{"--headless", "--threshold", value},
+          std::vector<std::string>{"--headless", "--threshold=" + value}}) {
+        const TCommandLineResult r = ParseCommandLine(form);
+        ASSERT_EQ(r.Error, "") << GetParam().Value;
         EXPECT_EQ(r.Options.Threshold, GetParam().Level) << GetParam().Value;
     }
 }
@@ -118,9 +123,9 @@ class BadArguments : public ::testing::TestWithParam<BadCase> {};
 
 TEST_P(BadArguments, GiveOneClearLine) {
     const TCommandLineResult r = Parse(GetParam().Line);
-    EXPECT_TRUE(r.Error.contains(QString::fromUtf8(GetParam().ErrorPart)))
-        << GetParam().Line << " -> " << r.Error.toStdString();
-    EXPECT_FALSE(r.Error.contains(QLatin1Char('\n')));
+    EXPECT_NE(r.Error.find(GetParam().ErrorPart), std::string::npos)
+        << GetParam().Line << " -> " << r.Error;
+    EXPECT_EQ(r.Error.find('\n'), std::string::npos);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -151,101 +156,130 @@ INSTANTIATE_TEST_SUITE_P(
 // The input by name, from the file or the command line; a number given by hand replaces a
 // saved name, and a name given by hand replaces a saved number.
 TEST(CommandLine, TheDeviceIsKnownByNameOrNumber) {
-    const QString path = QDir::temp().filePath(
-        QStringLiteral("orlavec-cli-%1.ini").arg(QCoreApplication::applicationPid()));
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    file.write("[Input]\nDevice=3\nDeviceName=desk.monitor\nResume=0\n");
-    file.close();
+    const test::TTempFolder folder;
+    const std::string path = folder.Path("orlavec.ini");
+    std::ofstream(path) << "[Input]\nDevice=3\nDeviceName=desk.monitor\nResume=0\n";
     struct TCase {
-        QString Device; // the --device argument, if any
+        const char* Device; // the --device argument, if any
         int Number;
         std::string Name;
     } cases[] = {
-        {{}, 3, "desk.monitor"},
-        {QStringLiteral("1"), 1, ""},
-        {QStringLiteral("-1"), -1, ""},
-        {QStringLiteral("Monitor of Studio Desk"), 3, "Monitor of Studio Desk"},
-        {QStringLiteral("usb.monitor"), 3, "usb.monitor"},
+        {nullptr, 3, "desk.monitor"},
+        {"1", 1, ""},
+        {"-1", -1, ""},
+        {"Monitor of Studio Desk", 3, "Monitor of Studio Desk"},
+        {"usb.monitor", 3, "usb.monitor"},
+        // Past what a number can hold: a name, as any other word.
+        {"99999999999999999999", 3, "99999999999999999999"},
     };
     for (const TCase& c : cases) {
-        QStringList args{QStringLiteral("--headless"), QStringLiteral("--config"), path};
-        if (!c.Device.isNull()) {
-            args << QStringLiteral("--device") << c.Device;
+        std::vector<std::string> args{"--headless", "--config", path};
+        const std::string device = c.Device != nullptr ? c.Device : "(none)";
+        if (c.Device != nullptr) {
+            args.insert(args.end(), {"--device", c.Device});
         }
         const TCommandLineResult r = ParseCommandLine(args);
-        ASSERT_EQ(r.Error, QString()) << c.Device.toStdString();
+        ASSERT_EQ(r.Error, "") << device;
         TRunSettings settings;
-        QString error;
+        std::string error;
         ASSERT_TRUE(LoadRunSettings(r.Options, "/nowhere/orlavec", settings, error));
-        EXPECT_EQ(settings.Device, c.Number) << c.Device.toStdString();
-        EXPECT_EQ(settings.DeviceName, c.Name) << c.Device.toStdString();
+        EXPECT_EQ(settings.Device, c.Number) << device;
+        EXPECT_EQ(settings.DeviceName, c.Name) << device;
         EXPECT_FALSE(settings.Resume);
     }
-    QFile::remove(path);
 }
 
 TEST(CommandLine, HelpNamesEveryOption) {
-    const QString help = CommandLineHelp(QStringLiteral("orlavec"));
+    const std::string help = CommandLineHelp("orlavec");
+    EXPECT_EQ(help.rfind("Usage: orlavec [OPTION]...\n", 0), 0u);
     for (const char* option :
          {"--headless", "--replay FILE", "--list-devices", "--config FILE", "--threshold N",
           "--high TIMESPAN", "--down TIMESPAN", "--device N", "--launch", "--json", "-20dB",
           "nearest level", "--metrics [ADDRESS:]PORT", "--help", "--version", "--exit-on-loss"}) {
-        EXPECT_TRUE(help.contains(QString::fromUtf8(option))) << option;
+        EXPECT_NE(help.find(option), std::string::npos) << option;
     }
 }
 
-// File names are bytes: every argument comes back byte for byte, and UTF-8 reads as text.
+// File names are bytes: every argument comes back byte for byte, UTF-8 or not.
 TEST(CommandLine, ArgumentsKeepEveryByte) {
-    const struct {
-        const char* Bytes;
-        const char* What;
-    } names[] = {
-        {"plain.wav", "ASCII"},
-        {"\xC3\xA9t\xC3\xA9.wav", "UTF-8"},
-        {"\xF0\x9F\x8E\xB5.wav", "UTF-8 beyond the BMP"},
-        {"caf\xE9.wav", "Latin-1"},
-        {"\xFF\xFE.wav", "bytes that never start UTF-8"},
-        {"cut\xC3", "a cut sequence"},
-        {"\xC0\xAF.wav", "an overlong slash"},
-        {"\xED\xA0\x80", "an encoded surrogate"},
-        {"\xF4\x90\x80\x80", "past U+10FFFF"},
-    };
-    for (const auto& name : names) {
-        EXPECT_EQ(ArgumentBytes(ArgumentText(name.Bytes)), std::string(name.Bytes)) << name.What;
+    for (const char* name : {"plain.wav", "\xC3\xA9t\xC3\xA9.wav", "caf\xE9.wav", "\xFF\xFE.wav",
+                             "cut\xC3", "\xED\xA0\x80"}) {
+        const TCommandLineResult r =
+            ParseCommandLine({"--replay", name, "--config", std::string(name) + ".ini"});
+        ASSERT_EQ(r.Error, "") << name;
+        EXPECT_EQ(r.Options.ReplayFile, name);
+        EXPECT_EQ(r.Options.ConfigFile, std::string(name) + ".ini");
+        EXPECT_EQ(ParseCommandLine({"--replay=" + std::string(name)}).Options.ReplayFile, name);
     }
-    EXPECT_EQ(ArgumentText("\xC3\xA9t\xC3\xA9.wav"), QStringLiteral("\u00E9t\u00E9.wav"));
-    EXPECT_EQ(ArgumentText("\xF0\x9F\x8E\xB5"), QString::fromUtf8("\xF0\x9F\x8E\xB5"));
-    const TCommandLineResult r =
-        ParseCommandLine({QStringLiteral("--replay"), ArgumentText("caf\xE9.wav"),
-                          QStringLiteral("--config"), ArgumentText("\xFF.ini")});
-    EXPECT_EQ(ArgumentBytes(r.Options.ReplayFile), "caf\xE9.wav");
-    EXPECT_EQ(ArgumentBytes(r.Options.ConfigFile), "\xFF.ini");
+}
+
+// How options, values and plain arguments are told apart, and the line each mistake gives.
+TEST(CommandLine, OptionsValuesAndArgumentsAreToldApart) {
+    struct TCase {
+        std::vector<std::string> Arguments;
+        std::string Error;
+        std::string ReplayFile;
+    } cases[] = {
+        // The next argument is the value, whatever it looks like; "-" is standard input.
+        {{"--replay", "--json"}, "", "--json"},
+        {{"--replay", "-"}, "", "-"},
+        {{"--replay="}, "", ""},
+        {{"-replay", "a.wav", "-json"}, "", "a.wav"},
+        {{"--replay", "a.wav", "--"}, "", "a.wav"},
+        {{"--replay"}, "Missing value after '--replay'.", ""},
+        {{"--replay", "a.wav", "--threshold"}, "Missing value after '--threshold'.", "a.wav"},
+        {{"--headless=1"}, "Unexpected value after '--headless'.", ""},
+        {{"--frob"}, "Unknown option 'frob'.", ""},
+        {{"--replay", "a.wav", "--frob", "-x=1"}, "Unknown options: frob, x.", ""},
+        {{"-hv"}, "Unknown option 'hv'.", ""},
+        // A missing value says so before unknown options do.
+        {{"--frob", "--replay"}, "Missing value after '--replay'.", ""},
+        {{"-"}, "Unexpected argument '-'.", ""},
+        {{"--", "--help"}, "Unexpected argument '--help'.", ""},
+        {{""}, "Unexpected argument ''.", ""},
+        {{"--help", "-help"}, "Option 'help' is given more than once.", ""},
+        {{"--replay", "a.wav", "--high", "1s", "--high=2s"},
+         "Option 'high' is given more than once.",
+         ""},
+        {{"--replay", "a.wav", "--threshold", " +40 "}, "", "a.wav"},
+        {{"--replay", "a.wav", "--threshold", "+-40"}, "Bad threshold '+-40'", ""},
+        {{"--replay", "a.wav", "--threshold", "0x10"}, "Bad threshold '0x10'", ""},
+    };
+    for (const TCase& c : cases) {
+        std::string line;
+        for (const std::string& a : c.Arguments) {
+            line += "[" + a + "]";
+        }
+        const TCommandLineResult r = ParseCommandLine(c.Arguments);
+        if (c.Error.empty()) {
+            EXPECT_EQ(r.Error, "") << line;
+            EXPECT_EQ(r.Options.ReplayFile, c.ReplayFile) << line;
+        } else {
+            EXPECT_EQ(r.Error.rfind(c.Error, 0), 0u) << line << " -> " << r.Error;
+        }
+    }
+    EXPECT_EQ(Parse("--replay a.wav --threshold +40").Options.Threshold, 40);
+    EXPECT_EQ(Parse("-h -help").Options.Mode, TRunMode::Help); // two names of one option
 }
 
 class RunSettingsTest : public ::testing::Test {
 protected:
-    void SetUp() override { ASSERT_TRUE(Dir.isValid()); }
+    void SetUp() override { ASSERT_FALSE(Dir.Root().empty()); }
 
     // The settings of a file holding `input` as its [Input] section, with `arguments`.
-    TRunSettings Load(const QByteArray& input, const char* arguments = "--headless") {
-        const QString ini = Dir.filePath(QStringLiteral("orlavec.ini"));
-        QFile file(ini);
-        EXPECT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        file.write("[Input]\n" + input);
-        file.close();
+    TRunSettings Load(const std::string& input, const char* arguments = "--headless") {
+        const std::string ini = Dir.Path("orlavec.ini");
+        std::ofstream(ini, std::ios::trunc) << "[Input]\n" << input;
         TCommandLineResult r = Parse(arguments);
-        EXPECT_EQ(r.Error, QString());
+        EXPECT_EQ(r.Error, "");
         r.Options.ConfigFile = ini;
         TRunSettings settings;
-        QString error;
-        EXPECT_TRUE(LoadRunSettings(
-            r.Options, Dir.filePath(QStringLiteral("orlavec")).toStdString(), settings, error))
-            << error.toStdString();
+        std::string error;
+        EXPECT_TRUE(LoadRunSettings(r.Options, Dir.Path("orlavec"), settings, error)) << error;
         return settings;
     }
 
-    QTemporaryDir Dir;
+    test::TTempFolder Dir;
 };
 
 TEST_F(RunSettingsTest, DelaysReadTheShortFormsOfTheCommandLine) {

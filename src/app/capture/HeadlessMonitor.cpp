@@ -50,7 +50,7 @@ public:
     std::string DateTimeText() override { return orlavec::DateTimeText().toStdString(); }
     void AppendLogEntry(const TLogEntry& entry) override {
         if (FJson) {
-            FLog.WriteLine(JsonLogLine(entry, IsoTimeText(), FText).toStdString());
+            FLog.WriteLine(JsonLogLine(entry, IsoTimeText().toStdString(), FText.toStdString()));
         } else {
             TPlainHost::AppendLogEntry(entry);
         }
@@ -63,7 +63,7 @@ public:
             note.Text = tab == std::string::npos ? line : line.substr(tab + 1);
             note.Level = Meter;
             note.Threshold = Threshold;
-            FLog.WriteLine(JsonLogLine(note, IsoTimeText(), FText).toStdString());
+            FLog.WriteLine(JsonLogLine(note, IsoTimeText().toStdString(), FText.toStdString()));
         } else {
             FLog.WriteLine(line);
         }
@@ -112,7 +112,7 @@ public:
         // is still open, so it ends here.
         if (FExitOnLoss && problem == TInputProblem::Stalled) {
             QTimer::singleShot(0, QCoreApplication::instance(), [] {
-                PrintError(QStringLiteral("The input stalled; monitoring stopped."));
+                PrintError("The input stalled; monitoring stopped.");
                 QCoreApplication::exit(kExitFailure);
             });
         }
@@ -193,7 +193,7 @@ int RunListDevices(TCaptureBackend& backend) {
     FillDeviceList(list, backend);
     const std::string unavailable = backend.UnavailableText();
     if (!unavailable.empty()) {
-        PrintError(QString::fromStdString(unavailable));
+        PrintError(unavailable);
         return kExitFailure;
     }
     for (int i = 0; i < list.size(); ++i) {
@@ -205,7 +205,7 @@ int RunListDevices(TCaptureBackend& backend) {
 int RunHeadless(const TCommandLine& options, const QString& executablePath,
                 TCaptureBackend& backend) {
     TRunSettings settings;
-    QString error;
+    std::string error;
     if (!LoadRunSettings(options, executablePath.toStdString(), settings, error)) {
         PrintError(error);
         return kExitUsage;
@@ -223,13 +223,13 @@ int RunHeadless(const TCommandLine& options, const QString& executablePath,
     // starts it again later), rather than wait for it.
     const std::string unavailable = backend.UnavailableText();
     if (!unavailable.empty()) {
-        PrintError(QString::fromStdString(unavailable));
+        PrintError(unavailable);
         return kExitFailure;
     }
     // A number names today's list; a name may come later.
     if (!found && !host.Named()) {
-        PrintError(QStringLiteral("Unknown device %1: 'orlavec --list-devices' shows the devices.")
-                       .arg(settings.Device));
+        PrintError("Unknown device " + std::to_string(settings.Device) +
+                   ": 'orlavec --list-devices' shows the devices.");
         return kExitUsage;
     }
 
@@ -240,7 +240,7 @@ int RunHeadless(const TCommandLine& options, const QString& executablePath,
         std::string metricsError;
         metrics = StartMetricsServer(*options.Metrics, host.Text().toStdString(), metricsError);
         if (!metrics) {
-            PrintError(QString::fromStdString(metricsError));
+            PrintError(metricsError);
             return kExitFailure;
         }
     }
@@ -340,7 +340,7 @@ int RunHeadless(const TCommandLine& options, const QString& executablePath,
             // The input went away; the component says why right after this handler.
             exitCode = kExitFailure;
             QTimer::singleShot(0, QCoreApplication::instance(), [] {
-                PrintError(QStringLiteral("The input was lost; monitoring stopped."));
+                PrintError("The input was lost; monitoring stopped.");
                 QCoreApplication::exit(kExitFailure);
             });
         }
@@ -356,7 +356,7 @@ int RunHeadless(const TCommandLine& options, const QString& executablePath,
 
     // Close-on-exec: a launched program holding the socket could stop the monitor.
     if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, gSignalSocket) != 0) {
-        PrintError(QStringLiteral("Cannot set up signal handling."));
+        PrintError("Cannot set up signal handling.");
         waveInput.Backend().WatchDevices({});
         waveInput.Backend().WatchSound({});
         return kExitFailure;
@@ -379,7 +379,7 @@ int RunHeadless(const TCommandLine& options, const QString& executablePath,
     counterTimer.Start(kTickMs);
 
     for (const std::string& warning : settings.Warnings) {
-        PrintError(QString::fromStdString(warning));
+        PrintError(warning);
         TLogEntry note;
         note.Text = warning;
         note.Threshold = host.Threshold;
@@ -388,7 +388,7 @@ int RunHeadless(const TCommandLine& options, const QString& executablePath,
     detector.SetSignalState(ssNone);
     watch.StartCapture();
     if (!waveInput.Active() && watch.State() != TInputState::Waiting) {
-        PrintError(QStringLiteral("Capture could not start on '%1'.").arg(host.Text()));
+        PrintError("Capture could not start on '" + host.Text().toStdString() + "'.");
         waveInput.Backend().WatchDevices({});
         waveInput.Backend().WatchSound({});
         return kExitFailure;
