@@ -10,6 +10,10 @@ namespace orlavec {
 
 namespace {
 
+std::uint16_t Le16(const unsigned char* p) {
+    return static_cast<std::uint16_t>(p[0] | p[1] << 8);
+}
+
 std::uint32_t Le32(const unsigned char* p) {
     return static_cast<std::uint32_t>(p[0]) | static_cast<std::uint32_t>(p[1]) << 8 |
            static_cast<std::uint32_t>(p[2]) << 16 | static_cast<std::uint32_t>(p[3]) << 24;
@@ -42,10 +46,17 @@ std::optional<TRiffData> FindRiffData(int fd) {
     }
     std::uint64_t offset = 12;
     unsigned char chunk[8];
+    std::optional<TRiffFormat> format;
     while (ReadAt(fd, chunk, sizeof chunk, offset)) {
         const std::uint32_t length = Le32(chunk + 4);
         if (std::memcmp(chunk, "data", 4) == 0) {
-            return TRiffData{offset + 8, length};
+            return TRiffData{offset + 8, length, format};
+        }
+        unsigned char fmt[16];
+        if (std::memcmp(chunk, "fmt ", 4) == 0 && length >= sizeof fmt &&
+            ReadAt(fd, fmt, sizeof fmt, offset + 8)) {
+            format = TRiffFormat{Le16(fmt), Le16(fmt + 2), Le32(fmt + 4), Le16(fmt + 12),
+                                 Le16(fmt + 14)};
         }
         offset += 8 + static_cast<std::uint64_t>(length) + (length & 1u);
     }

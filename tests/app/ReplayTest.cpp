@@ -1,6 +1,7 @@
 #include "app/Replay.h"
 #include "audio/convert/CaptureConverter.h"
 #include "audio/convert/RecordingReader.h"
+#include "audio/convert/SndFileReader.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -286,37 +287,64 @@ TEST_F(ReplayTest, SettingsWarningsComeFirst) {
                             "00:00:00.000\tSignal Start", "00:00:01.000\tSignal Stop"));
 }
 
+// However the file stores it, the capture format comes out byte for byte. A plain WAV file is
+// read without libsndfile (a reader without a converter reads it); a WAVE_FORMAT_EXTENSIBLE
+// one goes through libsndfile, in the converter.
 TEST_F(ReplayTest, TheCaptureFormatPassesThroughByteForByte) {
-    const std::string path = Dir + "/bytes.wav";
-    SF_INFO info{};
-    info.samplerate = 44100;
-    info.channels = 1;
-    info.format = SF_FORMAT_WAV | SF_FORMAT_PCM_U8;
     std::vector<std::uint8_t> bytes(100003);
     std::mt19937 random(3);
     for (auto& b : bytes) {
         b = static_cast<std::uint8_t>(random());
     }
-    SNDFILE* file = sf_open(path.c_str(), SFM_WRITE, &info);
-    ASSERT_NE(file, nullptr);
-    ASSERT_EQ(sf_write_raw(file, bytes.data(), static_cast<sf_count_t>(bytes.size())),
-              static_cast<sf_count_t>(bytes.size()));
-    sf_close(file);
+    const struct {
+        const char* Name;
+        int Format;
+        std::size_t CutOff; // bytes cut off the end, so that the header says more than there is
+        bool NeedsConverter;
+    } cases[] = {
+        {"plain.wav", SF_FORMAT_WAV, 0, false},
+        {"cut.wav", SF_FORMAT_WAV, 1001, false},
+        {"extensible.wav", SF_FORMAT_WAVEX, 0, true},
+    };
+    for (const auto& c : cases) {
+        const std::string path = Dir + "/" + c.Name;
+        SF_INFO info{};
+        info.samplerate = 44100;
+        info.channels = 1;
+        info.format = c.Format | SF_FORMAT_PCM_U8;
+        SNDFILE* file = sf_open(path.c_str(), SFM_WRITE, &info);
+        ASSERT_NE(file, nullptr);
+        ASSERT_EQ(sf_write_raw(file, bytes.data(), static_cast<sf_count_t>(bytes.size())),
+                  static_cast<sf_count_t>(bytes.size()));
+        sf_close(file);
+        std::filesystem::resize_file(path, std::filesystem::file_size(path) - c.CutOff);
+        // The data chunk of an odd length has a pad byte after it, which goes first.
+        const std::size_t lost = c.CutOff > 0 ? c.CutOff - bytes.size() % 2 : 0;
+        const std::vector<std::uint8_t> expected(bytes.begin(),
+                                                 bytes.end() - static_cast<std::ptrdiff_t>(lost));
 
-    TRecordingReader reader(NewCaptureConverter);
-    ASSERT_TRUE(reader.Open(path)) << reader.ErrorText();
-    EXPECT_TRUE(reader.PassThrough());
-    std::vector<std::uint8_t> read(bytes.size() + 10);
-    std::size_t got = 0;
-    std::size_t total = 0;
-    do { // odd block sizes, so that no block boundary hides a lost or doubled byte
-        ASSERT_TRUE(reader.Read(read.data() + total,
-                                std::min<std::size_t>(4409, read.size() - total), got));
-        total += got;
-    } while (got > 0);
-    ASSERT_EQ(total, bytes.size());
-    read.resize(total);
-    EXPECT_EQ(read, bytes);
+        TRecordingReader alone([](std::string& error) {
+            error = "no converter here";
+            return std::unique_ptr<TConverter>();
+        });
+        EXPECT_EQ(alone.Open(path), !c.NeedsConverter) << c.Name;
+        if (c.NeedsConverter) {
+            EXPECT_EQ(alone.ErrorText(), "Cannot read '" + path + "': no converter here");
+        }
+        TRecordingReader reader(NewCaptureConverter);
+        ASSERT_TRUE(reader.Open(path)) << reader.ErrorText();
+        EXPECT_TRUE(reader.PassThrough()) << c.Name;
+        std::vector<std::uint8_t> read(bytes.size() + 10);
+        std::size_t got = 0;
+        std::size_t total = 0;
+        do { // odd block sizes, so that no block boundary hides a lost or doubled byte
+            ASSERT_TRUE(reader.Read(read.data() + total,
+                                    std::min<std::size_t>(4409, read.size() - total), got));
+            total += got;
+        } while (got > 0);
+        read.resize(total);
+        EXPECT_EQ(read, expected) << c.Name;
+    }
 }
 
 TEST_F(ReplayTest, ConvertsLikeACaptureDevice) {

@@ -1088,8 +1088,4 @@ bool TCaptureConverter::Next(std::vector<std::uint8_t>& block, std::string& erro
     return true;
 }
 
-std::unique_ptr<TConverter> NewCaptureConverter(std::string&) {
-    return std::make_unique<TCaptureConverter>();
-}
-
 } // namespace orlavec

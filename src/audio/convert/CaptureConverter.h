@@ -1,7 +1,6 @@
 #pragma once
 
 #include "audio/CaptureFormat.h"
-#include "audio/convert/Converter.h"
 
 #include <sndfile.h>
 
@@ -26,22 +25,27 @@ namespace orlavec {
 // and resampled by another. A pipe is converted in the caller's thread, block by block as the
 // caller asks: a thread blocked on a pipe that never ends could not be stopped. Memory does
 // not grow with the length of the recording, nor with the ratio of the two rates.
-class TCaptureConverter final : public TConverter {
+class TCaptureConverter final {
 public:
     // In libsndfile's own type.
     static constexpr int kRate = static_cast<int>(kCaptureRate);
 
     TCaptureConverter();
-    ~TCaptureConverter() override;
+    ~TCaptureConverter();
     TCaptureConverter(const TCaptureConverter&) = delete;
     TCaptureConverter& operator=(const TCaptureConverter&) = delete;
 
+    // Starts converting `file`, which libsndfile opened on `fd` from byte `start` on, and
+    // which is the converter's from now on (closing it closes `fd`). `name` is said in
+    // messages. False with `error` set when it cannot be converted.
     bool Start(SNDFILE* file, const SF_INFO& info, int fd, std::int64_t start,
-               const std::string& name, std::string& error) override;
+               const std::string& name, std::string& error);
     // The same for the file at `path`, opened here.
     bool Start(const std::string& path, std::string& error);
 
-    bool Next(std::vector<std::uint8_t>& block, std::string& error) override;
+    // The next samples of the capture format, in order, into `block`; empty at the end. False
+    // with `error` set when decoding or resampling failed.
+    bool Next(std::vector<std::uint8_t>& block, std::string& error);
 
 private:
     struct TImpl;
@@ -53,8 +57,5 @@ private:
 // False where libswresample refuses it.
 constexpr int kShortFilterTopRate = 48000;
 bool SetResamplerFilter(SwrContext* resampler, int rate);
-
-// A converter made here, for a program or a test that links the converter in.
-std::unique_ptr<TConverter> NewCaptureConverter(std::string& error);
 
 } // namespace orlavec

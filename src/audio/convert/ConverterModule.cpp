@@ -1,7 +1,7 @@
-// orlavec-convert.so: the converter, with libswresample and the libraries it brings, apart
-// from the executable, so that only a replay that resamples loads them.
-#include "audio/convert/CaptureConverter.h"
+// orlavec-convert.so: libsndfile, and the converter with libswresample and the libraries they
+// bring, apart from the executable, so that only a replay that needs them loads them.
+#include "audio/convert/SndFileReader.h"
 
 orlavec::TConverter* OrlavecNewConverter() {
-    return new orlavec::TCaptureConverter();
+    return new orlavec::TSndFileReader();
 }

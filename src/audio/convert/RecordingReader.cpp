@@ -2,8 +2,6 @@
 
 #include "core/RiffData.h"
 
-#include <sndfile.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
@@ -17,13 +15,6 @@
 namespace orlavec {
 
 namespace {
-
-struct TSndFileCloser {
-    void operator()(SNDFILE* f) const { sf_close(f); }
-};
-// No capture device delivers sound sampled more slowly; slower "recordings" are data of
-// another kind, and every frame of them would become dozens of samples here.
-constexpr int kMinRate = 1000;
 
 // The samples of a recording in the capture format, read in large blocks: one system call
 // per block, and the block stays in the processor's cache while its buffers are measured.
@@ -92,13 +83,17 @@ private:
     std::size_t FEnd = 0;
 };
 
+// What a capture device delivers, stored as plain integer PCM: what is read as it is stored.
+bool InCaptureFormat(const TRiffFormat& f) {
+    return f.Tag == 1 && f.Channels == kCaptureChannels && f.SamplesPerSec == kCaptureRate &&
+           f.BitsPerSample == kCaptureBits && f.BlockAlign == kCaptureChannels * kCaptureBits / 8;
+}
+
 } // namespace
 
 struct TRecordingReader::TState {
-    std::unique_ptr<SNDFILE, TSndFileCloser> File;
-    SF_INFO Info{};
-    bool Raw = false;
-    // Other recordings, converted on threads of their own where they are regular files.
+    // Other recordings, read by libsndfile, converted on threads of their own where they are
+    // regular files.
     std::unique_ptr<TConverter> Converter;
     std::vector<std::uint8_t> Converted;
     std::size_t ConvertedPos = 0;
@@ -107,10 +102,20 @@ struct TRecordingReader::TState {
     TBlockReader Block;
     std::vector<std::uint8_t> View;
     // Where those samples lie in the file, for a scan of their levels before any is read.
+    // The descriptor is the reader's.
     int Fd = -1;
     std::uint64_t Offset = 0;
     std::uint64_t Bytes = 0;
     bool Started = false;
+
+    TState() = default;
+    TState(const TState&) = delete;
+    TState& operator=(const TState&) = delete;
+    ~TState() {
+        if (Fd >= 0) {
+            ::close(Fd);
+        }
+    }
 };
 
 TRecordingReader::TRecordingReader(TConverterFactory converters)
@@ -133,53 +138,35 @@ bool TRecordingReader::Open(const std::string& path) {
     }
     // Where libsndfile starts reading: standard input need not be at the start of its file.
     const off_t start = ::lseek(fd, 0, SEEK_CUR);
-    s.File.reset(sf_open_fd(fd, SFM_READ, &s.Info, SF_TRUE)); // closes fd when it fails
-    if (!s.File) {
-        FError = "Cannot read '" + path + "': " + sf_strerror(nullptr);
-        FState.reset();
-        return false;
-    }
-    if (s.Info.channels < 1 || s.Info.samplerate < 1) {
-        FError = "Cannot read '" + path + "': no audio in it";
-        FState.reset();
-        return false;
-    }
-    if (s.Info.samplerate < kMinRate) {
-        FError = "Cannot read '" + path + "': its " + std::to_string(s.Info.samplerate) +
-                 " samples per second are too few for sound (at least " + std::to_string(kMinRate) +
-                 ")";
-        FState.reset();
-        return false;
-    }
-    const int major = s.Info.format & SF_FORMAT_TYPEMASK;
-    const int subtype = s.Info.format & SF_FORMAT_SUBMASK;
-    s.Raw = (major == SF_FORMAT_WAV || major == SF_FORMAT_WAVEX) && subtype == SF_FORMAT_PCM_U8 &&
-            s.Info.channels == 1 && s.Info.samplerate == kRate;
+    // A regular file that plainly holds the capture format is read straight from the file.
+    // Anything else goes to libsndfile, in the converter: a pipe (which cannot be positioned),
+    // another format, or a WAV file in the capture format but written some other way.
     struct stat st {};
-    if (s.Raw && ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
-        // Straight from the file, through libsndfile's descriptor: libsndfile reads no more
-        // of it. A pipe cannot be positioned, and goes through libsndfile.
-        if (const std::optional<TRiffData> data = FindRiffData(fd)) {
+    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
+        const std::optional<TRiffData> data = FindRiffData(fd);
+        const auto size = static_cast<std::uint64_t>(st.st_size);
+        if (data && data->Format && InCaptureFormat(*data->Format) && data->Length > 0 &&
+            data->Offset <= size) {
+            // A file that holds less than its header says is read to its end.
+            const std::uint64_t bytes = std::min<std::uint64_t>(data->Length, size - data->Offset);
             if (s.Block.Open(fd, static_cast<std::size_t>(data->Offset),
-                             static_cast<std::size_t>(s.Info.frames))) {
+                             static_cast<std::size_t>(bytes))) {
                 s.Fd = fd;
                 s.Offset = data->Offset;
-                s.Bytes = static_cast<std::uint64_t>(s.Info.frames);
+                s.Bytes = bytes;
+                return true;
             }
         }
-    }
-    if (s.Raw) {
-        return true;
     }
     std::string error;
     s.Converter = FConverters ? FConverters(error) : nullptr;
     if (!s.Converter) {
+        ::close(fd);
         FError = "Cannot read '" + path + "': " + error;
         FState.reset();
         return false;
     }
-    if (!s.Converter->Start(s.File.release(), s.Info, fd, std::max<off_t>(start, 0), path,
-                            FError)) {
+    if (!s.Converter->Open(fd, std::max<off_t>(start, 0), path, FError)) {
         FState.reset();
         return false;
     }
@@ -201,16 +188,7 @@ std::unique_ptr<TLevelScan> TRecordingReader::ScanLevels(std::size_t bufferBytes
 }
 
 bool TRecordingReader::PassThrough() const {
-    return FState && FState->Raw;
-}
-
-std::int64_t TRecordingReader::Frames() const {
-    if (!FState) {
-        return 0;
-    }
-    const SF_INFO& info = FState->Info;
-    return static_cast<std::int64_t>(
-        std::llround(static_cast<double>(info.frames) * kRate / info.samplerate));
+    return FState && (FState->Block.IsOpen() || FState->Converter->PassThrough());
 }
 
 const std::uint8_t* TRecordingReader::ReadView(std::size_t count, std::size_t& got) {
@@ -256,21 +234,6 @@ bool TRecordingReader::Read(std::uint8_t* out, std::size_t count, std::size_t& g
             done += n;
         }
         got = done;
-        return true;
-    }
-    if (s.Raw) {
-        while (got < count) {
-            const sf_count_t n =
-                sf_read_raw(s.File.get(), out + got, static_cast<sf_count_t>(count - got));
-            if (n <= 0) {
-                break;
-            }
-            got += static_cast<std::size_t>(n);
-        }
-        if (sf_error(s.File.get()) != SF_ERR_NO_ERROR) {
-            FError = std::string("Reading failed: ") + sf_strerror(s.File.get());
-            return false;
-        }
         return true;
     }
     while (got < count) {

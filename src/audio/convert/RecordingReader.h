@@ -14,14 +14,12 @@ namespace orlavec {
 // Reads a recording in any format that libsndfile reads and hands it out in the capture
 // format, 8-bit unsigned mono at 44,100 Hz, converted the way a capture device converts:
 // channels mixed down, resampled with libswresample, then quantised through 16 bits. A
-// recording already in that format comes out byte for byte as it is stored. A regular file is
-// decoded on threads of their own, a few blocks ahead of the caller. The converter comes from
-// the factory, only for a recording that needs one.
+// recording already in that format comes out byte for byte as it is stored; in a regular WAV
+// file, it is read straight from the file. Anything else is read by the converter, which comes
+// from the factory only for a recording that needs it, and decodes a regular file on threads
+// of its own, a few blocks ahead of the caller.
 class TRecordingReader final {
 public:
-    // In libsndfile's own type.
-    static constexpr int kRate = static_cast<int>(kCaptureRate);
-
     explicit TRecordingReader(TConverterFactory converters);
     ~TRecordingReader();
     TRecordingReader(const TRecordingReader&) = delete;
@@ -46,10 +44,8 @@ public:
     // Nothing otherwise. The scan reads the reader's file, and must not outlive the reader.
     std::unique_ptr<TLevelScan> ScanLevels(std::size_t bufferBytes, TLevelScan::TMeasure measure);
 
+    // Whether the recording is in the capture format, handed out as it is stored.
     bool PassThrough() const;
-    // The length of the recording in frames of the capture format, as far as it is known
-    // before reading (resampled lengths are rounded).
-    std::int64_t Frames() const;
 
 private:
     struct TState;
