@@ -1,4 +1,4 @@
-// The launcher module (orlavec-launch.so): the programs a replay launches, with Qt's process
+// The launch module (orlavec-launch.so): the programs a replay launches, with Qt's process
 // handling, which a replay without --launch does without.
 #include "app/ModeModules.h"
 #include "platform/Launcher.h"
