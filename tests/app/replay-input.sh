@@ -57,6 +57,15 @@ got=$( (
 [ "$(printf '%s\n' "$expected" | tail -n1)" = $'00:00:06.000\tSignal Stop' ] ||
     fail "the long recording's timeline does not end at 6 s: $expected"
 [ "$got" = "$expected" ] || fail "long recording after other bytes: '$got', expected '$expected'"
+# Standard input that stands on the second of two recordings in the capture format, one after
+# the other in a file: the second one is replayed, not the first.
+sox -D -n -r 44100 -c 1 -b 8 -e unsigned-integer "$work/first.wav" trim 0 1
+cat "$work/first.wav" "$recording" >"$work/both"
+got=$( (
+    dd bs="$(stat -c %s "$work/first.wav")" count=1 of=/dev/null status=none
+    replay -
+) <"$work/both")
+[ "$got" = "$(replay "$recording")" ] || fail "the second of two recordings: '$got'"
 # File names are bytes, not always UTF-8: a recording and a settings file named in Latin-1.
 latin1=$'caf\xe9'
 cp "$recording" "$work/$latin1.wav"

@@ -140,9 +140,10 @@ bool TRecordingReader::Open(const std::string& path) {
     const off_t start = ::lseek(fd, 0, SEEK_CUR);
     // A regular file that plainly holds the capture format is read straight from the file.
     // Anything else goes to libsndfile, in the converter: a pipe (which cannot be positioned),
-    // another format, or a WAV file in the capture format but written some other way.
+    // another format, a WAV file in the capture format but written some other way, or
+    // standard input that stands in the middle of its file.
     struct stat st {};
-    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
+    if (start == 0 && ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
         const std::optional<TRiffData> data = FindRiffData(fd);
         const auto size = static_cast<std::uint64_t>(st.st_size);
         if (data && data->Format && InCaptureFormat(*data->Format) && data->Length > 0 &&
