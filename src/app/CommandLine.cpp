@@ -132,9 +132,9 @@ public:
             return "Unknown option '" + FUnknown.front() + "'.";
         }
         if (FUnknown.size() > 1) {
-            std::string names;
-            for (const std::string& name : FUnknown) {
-                names += (names.empty() ? "" : ", ") + name;
+            std::string names = FUnknown.front();
+            for (std::size_t i = 1; i < FUnknown.size(); ++i) {
+                names += ", " + FUnknown[i];
             }
             return "Unknown options: " + names + ".";
         }

@@ -232,6 +232,7 @@ TEST(CommandLine, OptionsValuesAndArgumentsAreToldApart) {
         {{"--frob"}, "Unknown option 'frob'.", ""},
         {{"--replay", "a.wav", "--frob", "-x=1"}, "Unknown options: frob, x.", ""},
         {{"-hv"}, "Unknown option 'hv'.", ""},
+        {{"--=1", "-="}, "Unknown options: , .", ""},
         // A missing value says so before unknown options do.
         {{"--frob", "--replay"}, "Missing value after '--replay'.", ""},
         {{"-"}, "Unexpected argument '-'.", ""},
