@@ -410,9 +410,13 @@ Exit status: 0 on success, 1 when monitoring fails (or the input is lost, with
 --exit-on-loss), 2 for bad arguments, an unreadable recording or an unknown device
 number.
 )";
-    std::string help = kHelp;
-    const std::string_view name = "%1";
-    return help.replace(help.find(name), name.size(), programName);
+    // The program's name stands where the text says %1.
+    const std::string_view text = kHelp;
+    const std::size_t at = text.find("%1");
+    std::string help(text.substr(0, at));
+    help += programName;
+    help += text.substr(at + 2);
+    return help;
 }
 
 } // namespace orlavec
