@@ -2,6 +2,10 @@
 
 namespace orlavec {
 
+namespace {
+
+// The length of the UTF-8 sequence at the start of `bytes`, or 0 when there is none there:
+// overlong forms, surrogates, code points past U+10FFFF and cut sequences are not UTF-8.
 std::size_t Utf8SequenceLength(std::string_view bytes) {
     if (bytes.empty()) {
         return 0;
@@ -43,6 +47,8 @@ std::size_t Utf8SequenceLength(std::string_view bytes) {
     }
     return length;
 }
+
+} // namespace
 
 std::string ValidUtf8(std::string_view bytes) {
     std::string text;

@@ -71,9 +71,6 @@ template <class T> struct TUninitialisedAllocator : std::allocator<T> {
 };
 using TFloats = std::vector<float, TUninitialisedAllocator<float>>;
 
-struct TSndFileCloser {
-    void operator()(SNDFILE* f) const { sf_close(f); }
-};
 struct TResamplerDeleter {
     void operator()(SwrContext* s) const { swr_free(&s); }
 };

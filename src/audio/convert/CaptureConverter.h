@@ -25,6 +25,11 @@ namespace orlavec {
 // and resampled by another. A pipe is converted in the caller's thread, block by block as the
 // caller asks: a thread blocked on a pipe that never ends could not be stopped. Memory does
 // not grow with the length of the recording, nor with the ratio of the two rates.
+// Closes a libsndfile handle that a std::unique_ptr holds.
+struct TSndFileCloser {
+    void operator()(SNDFILE* f) const { sf_close(f); }
+};
+
 class TCaptureConverter final {
 public:
     // In libsndfile's own type.

@@ -23,9 +23,6 @@ public:
     bool PassThrough() const override { return FRaw != nullptr; }
 
 private:
-    struct TSndFileCloser {
-        void operator()(SNDFILE* f) const { sf_close(f); }
-    };
     std::unique_ptr<SNDFILE, TSndFileCloser> FRaw; // a recording in the capture format
     std::unique_ptr<TCaptureConverter> FConverter; // any other
 };
